@@ -1,0 +1,13 @@
+// render/font: the built-in vector font (digits and upper-case letters as line strokes)
+// and the three text operations. Draws through draw_line; owns no state.
+#pragma once
+
+#include "render/line.h"
+
+namespace render {
+
+void draw_char(signed char character, int x, int y, int size, color_type colour);
+void draw_text(const char *text, int x, int y, int size, color_type colour);
+void draw_centered_text(const char *text, int y, int size, color_type colour);
+
+}  // namespace render

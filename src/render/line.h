@@ -1,0 +1,24 @@
+// render/line: colours, the clipped colour-graded line with its one-pixel drop shadow, and
+// the wrap-around copies. Writes pixels into shardfield::screen; owns no game state; reads
+// no input. Everything the game shows, apart from the background, goes through draw_line.
+#pragma once
+
+#include <SDL.h>
+
+namespace render {
+
+struct color_type {
+    unsigned char r, g, b;
+};
+
+color_type mkcolor(int r, int g, int b);
+
+void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
+void draw_thick_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
+void sdl_drawline(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
+void drawvertline(int x, int y1, color_type c1, int y2, color_type c2);
+int clip(int &x1, int &y1, int &x2, int &y2);
+int encode(float x, float y);
+void putpixel(SDL_Surface *surface, int x, int y, Uint32 pixel);
+
+}  // namespace render

@@ -1,0 +1,33 @@
+// shardfield/setup: the program's start-up and shutdown. Reads the command line, seeds
+// rand, opens SDL video, the joystick and the 480x272 display, loads the background and
+// the icon, sets the caption. Owns the display globals below; called only by main.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace shardfield {
+
+constexpr int screen_width = 480;   // display width in pixels
+constexpr int screen_height = 272;  // display height in pixels
+constexpr int screen_depth = 16;    // bits per pixel
+
+extern int fullscreen;         // 1 when the display was opened on a full-screen request
+extern SDL_Surface *screen;    // the display surface; everything draws into it
+extern SDL_Surface *bkgd;      // background picture in the display's format; under every play frame
+extern SDL_Joystick *js;       // joystick 0 when one could be opened, else null
+
+// The data directory fixed at build time, and the two pictures under it.
+const char *data_dir();
+const char *background_path();
+const char *icon_path();
+
+void setup(int argc, char **argv);
+void show_version();
+void show_usage(FILE *stream, const char *program_name);
+SDL_Surface *set_vid_mode(Uint32 flags);
+void seticon();
+void finish();
+
+}  // namespace shardfield

@@ -1,0 +1,65 @@
+#include "support/screen_fixture.h"
+
+#include "shardfield/setup.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void ScreenTest::SetUp()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    shardfield::screen = SDL_SetVideoMode(shardfield::screen_width, shardfield::screen_height,
+                                          shardfield::screen_depth, SDL_SWSURFACE);
+    ASSERT_NE(shardfield::screen, nullptr) << SDL_GetError();
+    ASSERT_EQ(shardfield::screen->format->BytesPerPixel, 2);
+    fill(0, 0, 0);
+}
+
+void ScreenTest::TearDown()
+{
+    shardfield::screen = nullptr;
+    SDL_Quit();
+}
+
+Uint32 ScreenTest::pixel(int x, int y) const
+{
+    return read_pixel(shardfield::screen, x, y);
+}
+
+Uint32 ScreenTest::mapped(int r, int g, int b) const
+{
+    return SDL_MapRGB(shardfield::screen->format, Uint8(r), Uint8(g), Uint8(b));
+}
+
+void ScreenTest::fill(int r, int g, int b)
+{
+    SDL_FillRect(shardfield::screen, nullptr, mapped(r, g, b));
+}
+
+SDL_Surface *make_surface(int bits_per_pixel)
+{
+    Uint32 rmask = 0, gmask = 0, bmask = 0;
+    switch (bits_per_pixel) {
+    case 16: rmask = 0xF800; gmask = 0x07E0; bmask = 0x001F; break;
+    case 24:
+    case 32: rmask = 0xFF0000; gmask = 0x00FF00; bmask = 0x0000FF; break;
+    default: break;  // 8 bits: a palette surface
+    }
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, shardfield::screen_width,
+                                shardfield::screen_height, bits_per_pixel,
+                                rmask, gmask, bmask, 0);
+}
+
+Uint32 read_pixel(SDL_Surface *surface, int x, int y)
+{
+    const Uint8 *p = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch +
+                     x * surface->format->BytesPerPixel;
+    switch (surface->format->BytesPerPixel) {
+    case 1: return *p;
+    case 2: { Uint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
+    case 4: { Uint32 v; std::memcpy(&v, p, 4); return v; }
+    default: return 0;
+    }
+}

@@ -1,0 +1,26 @@
+// Test support: a real 480x272 16-bit display surface on SDL's dummy video driver, set as
+// shardfield::screen, with helpers to read pixels back as colours.
+#pragma once
+
+#include "render/line.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Reads the pixel at (x, y) of shardfield::screen as SDL stores it.
+    Uint32 pixel(int x, int y) const;
+    // The value SDL_MapRGB gives for this colour on the screen's format.
+    Uint32 mapped(int r, int g, int b) const;
+    // Fills the whole screen with one colour.
+    void fill(int r, int g, int b);
+};
+
+// A surface of any depth for tests that draw elsewhere than the display; caller frees it.
+SDL_Surface *make_surface(int bits_per_pixel);
+// Reads a pixel of any 1..4-byte surface.
+Uint32 read_pixel(SDL_Surface *surface, int x, int y);
