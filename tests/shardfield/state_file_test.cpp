@@ -325,18 +325,23 @@ TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
     EXPECT_FALSE(fs::exists(file() + ".tmp"));
 }
 
-TEST_F(StateFileTest, MissingFileLoadsNothingQuietly)
+TEST_F(StateFileTest, MissingOrUnreadableFileLoadsNothingQuietly)
 {
-    play::score = 5;
-    play::high = 6;
-    play::game_pending = 1;
-    play::level = 9;
-    EXPECT_EQ(load_capturing_stderr(), "");
-    EXPECT_EQ(state_path, file());
-    EXPECT_EQ(play::score, 0);
-    EXPECT_EQ(play::high, 0);
-    EXPECT_EQ(play::game_pending, 0);
-    EXPECT_EQ(play::level, 9);
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "a directory in its place" : "no file");
+        if (directory)
+            fs::create_directory(file());
+        play::score = 5;
+        play::high = 6;
+        play::game_pending = 1;
+        play::level = 9;
+        EXPECT_EQ(load_capturing_stderr(), "");
+        EXPECT_EQ(state_path, file());
+        EXPECT_EQ(play::score, 0);
+        EXPECT_EQ(play::high, 0);
+        EXPECT_EQ(play::game_pending, 0);
+        EXPECT_EQ(play::level, 9);
+    }
 }
 
 // Only the second line read decides; the first is never compared, and lines are read in
