@@ -517,8 +517,9 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
          }},
         {"asteroids at the ends of their ranges",
          [] {
-             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed, 359,
-                                   -3, {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
+             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed,
+                                   359, -3,
+                                   {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
              play::asteroids[19] = {1, 1, 0, 0, -1, 0, 0, 2,
                                     {{{0, 0}, {0, 60}, {0, 120}, {0, 180}, {0, 240}, {0, 300}}}};
          }},
