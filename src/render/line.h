@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace render {
 
 struct color_type {
@@ -14,6 +16,11 @@ struct color_type {
 color_type mkcolor(int r, int g, int b);
 
 void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
+// draw_line for coordinates beyond the int range (shapes and text far off the screen, the
+// shifted copies of a line near the int limits): the same line, nothing clipped away early.
+// Coordinates must lie within +-wide_limit; a line with any end beyond it is not drawn.
+constexpr int64_t wide_limit = int64_t(1) << 62;
+void draw_line_wide(int64_t x1, int64_t y1, color_type c1, int64_t x2, int64_t y2, color_type c2);
 void draw_thick_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
 void sdl_drawline(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
 void drawvertline(int x, int y1, color_type c1, int y2, color_type c2);

@@ -8,7 +8,35 @@ namespace {
 // floor(1024 * cos(8k degrees)); entry 11 stands for the quarter turn itself.
 constexpr std::array<int, 12> trig = {1024, 1014, 984, 935, 868, 784, 685, 572, 448, 316, 177, 0};
 
+static_assert(trig.size() == 12, "a quarter turn is 11 steps, plus the quarter turn itself");
+
 constexpr int steps_per_turn = 45;  // 360 degrees >> 3
+
+// A polar point's offset along one axis: (radius * table value) >> 10, rounding toward
+// minus infinity. Radii of asteroids far out of range need more than 64 bits here.
+int64_t polar_offset(int64_t radius, int table_value)
+{
+    const __int128 product = static_cast<__int128>(radius) * table_value;
+    return static_cast<int64_t>(product >> 10);
+}
+
+// Angles are summed in 64 bits so that no sum overflows; the step index then fits an int.
+int step_of(int64_t degrees)
+{
+    return static_cast<int>(degrees >> 3);
+}
+
+void segment(int64_t r1, int64_t a1, color_type c1, int64_t r2, int64_t a2, color_type c2,
+             int64_t cx, int64_t cy, int64_t rot)
+{
+    const int i1 = step_of(a1 + rot);
+    const int i2 = step_of(a2 + rot);
+    const int64_t x1 = cx + polar_offset(r1, fast_cos(i1));
+    const int64_t y1 = cy - polar_offset(r1, fast_sin(i1));
+    const int64_t x2 = cx + polar_offset(r2, fast_cos(i2));
+    const int64_t y2 = cy - polar_offset(r2, fast_sin(i2));
+    draw_line_wide(x1, y1, c1, x2, y2, c2);
+}
 
 }  // namespace
 
@@ -32,6 +60,31 @@ int fast_sin(int step)
     if (i < 0)
         i += steps_per_turn;
     return -fast_cos((i + 11) % steps_per_turn);
+}
+
+void draw_segment(int r1, int a1, color_type c1, int r2, int a2, color_type c2,
+                  int cx, int cy, int rot)
+{
+    segment(r1, a1, c1, r2, a2, c2, cx, cy, rot);
+}
+
+void draw_asteroid(int size, int x, int y, int rotation,
+                   const std::array<shape_type, asteroid_vertices> &shape)
+{
+    std::array<int64_t, asteroid_vertices> radius{};
+    std::array<color_type, asteroid_vertices> colour{};
+    for (int j = 0; j < asteroid_vertices; ++j) {
+        radius[j] = (10 - int64_t(shape[j].radius)) * size;
+        // Grey by the vertex's direction on the screen: black at 0 and 180 degrees, up to
+        // 190 just before; a negative sum (never passed by the game) stays negative here.
+        const int64_t grey = (int64_t(shape[j].angle) + rotation) % 180 * 255 / 240;
+        colour[j] = mkcolor(int(grey), int(grey), int(grey));
+    }
+    for (int j = 0; j < asteroid_vertices; ++j) {
+        const int n = (j + 1) % asteroid_vertices;
+        segment(radius[j], shape[j].angle, colour[j], radius[n], shape[n].angle, colour[n],
+                x, y, rotation);
+    }
 }
 
 }  // namespace render
