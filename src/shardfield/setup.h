@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdio>
 
 namespace shardfield {
@@ -29,5 +30,11 @@ void show_usage(FILE *stream, const char *program_name);
 SDL_Surface *set_vid_mode(Uint32 flags);
 void seticon();
 void finish();
+
+// Bytes of the icon's transparency mask: one bit per pixel, each row rounded up to bytes.
+std::size_t icon_mask_size(int width, int height);
+// The random seed: the wall clock in milliseconds, cut to 32 bits. (SDL's tick count is
+// still 0 before SDL is initialised, which would replay the same game every run.)
+unsigned int wall_clock_seed();
 
 }  // namespace shardfield
