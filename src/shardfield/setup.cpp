@@ -181,6 +181,15 @@ void set_caption()
     SDL_WM_SetCaption("Shardfield", "Shardfield");
 }
 
+// The random seed: the wall clock in milliseconds, cut to 32 bits. SDL's tick count is
+// still 0 before SDL is initialised, which would replay the same game every run.
+unsigned int wall_clock_seed()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<unsigned int>(static_cast<unsigned long long>(ms) & 0xFFFFFFFFu);
+}
+
 }  // namespace
 
 void show_version()
@@ -194,13 +203,6 @@ void show_usage(FILE *stream, const char *program_name)
                  "Usage: %s {--help | --usage | --version | --copying }\n"
                  "       %s [--fullscreen] [--nosound]\n\n",
                  program_name, program_name);
-}
-
-unsigned int wall_clock_seed()
-{
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return static_cast<unsigned int>(static_cast<unsigned long long>(ms) & 0xFFFFFFFFu);
 }
 
 std::size_t icon_mask_size(int width, int height)
@@ -252,7 +254,11 @@ void seticon()
 
 void finish()
 {
-    SDL_Quit();
+    SDL_FreeSurface(bkgd);
+    bkgd = nullptr;
+    SDL_Quit();  // closes the joystick and the display as well
+    screen = nullptr;
+    js = nullptr;
 }
 
 }  // namespace shardfield

@@ -1,6 +1,7 @@
 // shardfield/setup: the program's start-up and shutdown. Reads the command line, seeds
 // rand, opens SDL video, the joystick and the 480x272 display, loads the background and
 // the icon, sets the caption. Owns the display globals below; called only by main.
+// The data directory alone lives in data_dir.cpp, so the tests can build it twice.
 #pragma once
 
 #include <SDL.h>
@@ -33,8 +34,5 @@ void finish();
 
 // Bytes of the icon's transparency mask: one bit per pixel, each row rounded up to bytes.
 std::size_t icon_mask_size(int width, int height);
-// The random seed: the wall clock in milliseconds, cut to 32 bits. (SDL's tick count is
-// still 0 before SDL is initialised, which would replay the same game every run.)
-unsigned int wall_clock_seed();
 
 }  // namespace shardfield
