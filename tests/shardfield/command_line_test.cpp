@@ -6,7 +6,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,17 +193,33 @@ TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
     }
 }
 
-// What SDL itself says when video cannot start on this driver.
+// What SDL itself says when video cannot start on this driver. Asked in a child process:
+// after a failed start SDL will not open a display again in the same process.
 std::string video_init_error(const char *driver)
 {
-    const char *before = std::getenv("SDL_VIDEODRIVER");
-    const std::string saved = before != nullptr ? before : "";
-    setenv("SDL_VIDEODRIVER", driver, 1);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+            const char *error = SDL_GetError();
+            if (write(fds[1], error, std::strlen(error)) < 0)
+                _exit(2);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
     std::string error;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        error = SDL_GetError();
-    SDL_Quit();
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        error.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
     return error;
 }
 
