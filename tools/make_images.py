@@ -27,13 +27,13 @@ def clamp(v):
 
 
 def starfield(rng):
-    """Near-black sky, slightly blue at the top, with a dim violet haze and stars."""
+    """Near-black sky, slightly blue at the top, with a dim blue haze and stars."""
     sky = Image.new("RGB", (WIDTH, HEIGHT))
     px = sky.load()
     for y in range(HEIGHT):
         t = y / (HEIGHT - 1)
         for x in range(WIDTH):
-            px[x, y] = (clamp(4 + 2 * t), clamp(5 + 2 * t), clamp(14 - 6 * t))
+            px[x, y] = (clamp(3 + 2 * t), clamp(5 + 2 * t), clamp(14 - 6 * t))
 
     # The haze: a few soft blobs, blurred into clouds and added at low strength.
     haze = Image.new("L", (WIDTH, HEIGHT), 0)
@@ -49,7 +49,7 @@ def starfield(rng):
         for x in range(WIDTH):
             h = hz[x, y] / 255.0
             r, g, b = px[x, y]
-            px[x, y] = (clamp(r + 22 * h), clamp(g + 6 * h), clamp(b + 30 * h))
+            px[x, y] = (r, clamp(g + 2 * h), clamp(b + 14 * h))
 
     # Stars: many faint ones, a few bright ones with a small cross.
     for _ in range(520):
