@@ -1,0 +1,793 @@
+#include "shardfield/state_file.h"
+
+#include "play/world.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace shardfield;
+namespace fs = std::filesystem;
+
+const std::string version_message =
+    "Shardfield state file format has been updated.\nOld game state is unreadable.  Sorry!\n";
+
+// One saved value: the global it comes from, where it lies in the file and its width there.
+struct saved_field {
+    int32_t *value;
+    std::size_t offset;
+    int width;
+    std::string name;
+};
+
+// The file layout, written out here on its own so that the code is checked against it.
+std::vector<saved_field> saved_fields()
+{
+    std::vector<saved_field> fields;
+    std::size_t offset = 33;
+    auto add = [&](int32_t &value, int width, const std::string &name) {
+        fields.push_back({&value, offset, width, name});
+        offset += width;
+    };
+    add(play::game_pending, 1, "game_pending");
+    add(play::lives, 1, "lives");
+    add(play::level, 1, "level");
+    add(play::player_alive, 1, "player_alive");
+    add(play::player_die_timer, 1, "player_die_timer");
+    add(play::score, 4, "score");
+    add(play::high, 4, "high");
+    add(play::x, 4, "x");
+    add(play::y, 4, "y");
+    add(play::xm, 4, "xm");
+    add(play::ym, 4, "ym");
+    add(play::angle, 4, "angle");
+    for (int i = 0; i < play::max_bullets; ++i) {
+        play::bullet_type &b = play::bullets[i];
+        const std::string n = "bullets[" + std::to_string(i) + "].";
+        add(b.timer, 4, n + "timer");
+        add(b.x, 4, n + "x");
+        add(b.y, 4, n + "y");
+        add(b.xm, 4, n + "xm");
+        add(b.ym, 4, n + "ym");
+    }
+    for (int i = 0; i < play::max_asteroids; ++i) {
+        play::asteroid_type &a = play::asteroids[i];
+        const std::string n = "asteroids[" + std::to_string(i) + "].";
+        add(a.alive, 4, n + "alive");
+        add(a.size, 4, n + "size");
+        add(a.x, 4, n + "x");
+        add(a.y, 4, n + "y");
+        add(a.xm, 4, n + "xm");
+        add(a.ym, 4, n + "ym");
+        add(a.angle, 4, n + "angle");
+        add(a.angle_m, 4, n + "angle_m");
+        for (int k = 0; k < render::asteroid_vertices; ++k) {
+            add(a.shape[k].radius, 4, n + "shape[" + std::to_string(k) + "].radius");
+            add(a.shape[k].angle, 4, n + "shape[" + std::to_string(k) + "].angle");
+        }
+    }
+    for (int i = 0; i < play::max_bits; ++i) {
+        play::bit_type &b = play::bits[i];
+        const std::string n = "bits[" + std::to_string(i) + "].";
+        add(b.timer, 4, n + "timer");
+        add(b.x, 4, n + "x");
+        add(b.y, 4, n + "y");
+        add(b.xm, 4, n + "xm");
+        add(b.ym, 4, n + "ym");
+    }
+    EXPECT_EQ(offset, 2766u);
+    return fields;
+}
+
+std::vector<int32_t> snapshot()
+{
+    std::vector<int32_t> values;
+    for (const saved_field &f : saved_fields())
+        values.push_back(*f.value);
+    return values;
+}
+
+void expect_world(const std::vector<int32_t> &expected)
+{
+    const std::vector<saved_field> fields = saved_fields();
+    ASSERT_EQ(fields.size(), expected.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(*fields[i].value, expected[i]) << fields[i].name;
+}
+
+void clear_world()
+{
+    for (const saved_field &f : saved_fields())
+        *f.value = 0;
+}
+
+// Every field different from every other, with all four bytes of the wide ones in use and
+// negative values among them; the one-byte fields within 0..255.
+void fill_distinct()
+{
+    uint32_t i = 0;
+    for (const saved_field &f : saved_fields()) {
+        ++i;
+        *f.value = f.width == 1 ? static_cast<int32_t>((i * 41 + 7) & 0xff)
+                                : static_cast<int32_t>(0x9e3779b9u * (i + 1000));
+    }
+}
+
+// Flips every bit of every field, so that no byte of the world matches what it was.
+void invert_world()
+{
+    for (const saved_field &f : saved_fields())
+        *f.value = ~*f.value;
+}
+
+bool pools_are_empty()
+{
+    for (const play::bullet_type &b : play::bullets)
+        if (b.timer || b.x || b.y || b.xm || b.ym)
+            return false;
+    for (const play::asteroid_type &a : play::asteroids) {
+        if (a.alive || a.size || a.x || a.y || a.xm || a.ym || a.angle || a.angle_m)
+            return false;
+        for (const render::shape_type &v : a.shape)
+            if (v.radius || v.angle)
+                return false;
+    }
+    for (const play::bit_type &b : play::bits)
+        if (b.timer || b.x || b.y || b.xm || b.ym)
+            return false;
+    return true;
+}
+
+// A game in the middle of level 4, as the game itself leaves it between two frames.
+void set_sound_game()
+{
+    clear_world();
+    play::game_pending = 1;
+    play::lives = 3;
+    play::level = 4;
+    play::player_alive = 1;
+    play::player_die_timer = 0;
+    play::score = 12345;
+    play::high = 67890;
+    play::x = 3857;
+    play::y = 2171;
+    play::xm = -37;
+    play::ym = 12;
+    play::angle = 58;
+    play::bullets[0] = {50, 240, 136, 5, -3};
+    play::bullets[1] = {0, 17, 200, -4, 2};  // just hit something
+    play::bullets[2] = {-1, 400, 3, 1, 5};   // spent
+    play::asteroids[0] = {1, 4, 10, 200, -3, 8, 123, -2,
+                          {{{0, 5}, {1, 99}, {2, 120}, {0, 190}, {1, 260}, {2, 339}}}};
+    play::asteroids[1] = {1, 1, 479, 0, 1, -9, 0, 2,
+                          {{{2, 39}, {0, 60}, {1, 140}, {2, 219}, {0, 240}, {1, 300}}}};
+    play::asteroids[2] = {0, 2, 300, 100, 2, 4, 200, 1,  // shot: leftovers of its life
+                          {{{1, 10}, {1, 70}, {1, 130}, {1, 190}, {1, 250}, {1, 310}}}};
+    play::bits[0] = {9, 100, 50, 3, -2};
+    play::bits[1] = {16, 0, 271, -8, 7};
+    play::bits[2] = {0, 470, 12, 6, 6};
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh home directory for every test; the world starts cleared.
+class StateFileTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (const char *home = std::getenv("HOME"))
+            old_home = home;
+        char pattern[] = "/tmp/shardfield-state-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        clear_world();
+        state_path.clear();
+    }
+
+    void TearDown() override
+    {
+        if (old_home)
+            setenv("HOME", old_home->c_str(), 1);
+        else
+            unsetenv("HOME");
+        clear_world();
+        state_path.clear();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    std::string file() const { return home + "/.shardfield-state"; }
+
+    // save_state as main calls it, with the path load_state would build.
+    void save() { state_path = file(); save_state(); }
+
+    std::string load_capturing_stderr()
+    {
+        testing::internal::CaptureStderr();
+        load_state();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::string dropped_warning() const
+    {
+        return "Warning: the saved game in " + file() +
+               " is damaged and has been dropped; the scores are kept.\n";
+    }
+
+    std::optional<std::string> old_home;
+    std::string home;
+};
+
+TEST_F(StateFileTest, EveryFieldLiesAtItsOffsetLittleEndianAndRoundTrips)
+{
+    fill_distinct();
+    const std::vector<int32_t> saved = snapshot();
+    save();
+
+    const std::string bytes = read_file(file());
+    ASSERT_EQ(bytes.size(), 2766u);
+    EXPECT_EQ(bytes.substr(0, 33), "Shardfield State File\n2001.12.01\n");
+    for (const saved_field &f : saved_fields()) {
+        const auto bits = static_cast<uint32_t>(*f.value);
+        for (int k = 0; k < f.width; ++k)
+            EXPECT_EQ(static_cast<unsigned char>(bytes[f.offset + k]),
+                      (bits >> (8 * k)) & 0xff)
+                << f.name << " byte " << k;
+    }
+    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+
+    clear_world();
+    ASSERT_TRUE(read_state_file(file()));
+    expect_world(saved);
+}
+
+TEST_F(StateFileTest, KnownStateGivesKnownBytes)
+{
+    play::game_pending = 1;
+    play::lives = 7;
+    play::score = 0x12345678;
+    play::high = -2;
+    play::angle = 90;
+    play::bullets[0].timer = 50;
+    play::asteroids[19].shape[5].angle = 0x01020304;
+    play::bits[49].ym = -0x10000;
+    save();
+
+    const std::string bytes = read_file(file());
+    ASSERT_EQ(bytes.size(), 2766u);
+    auto at = [&](std::size_t offset, std::size_t count) { return bytes.substr(offset, count); };
+    EXPECT_EQ(at(33, 5), std::string("\x01\x07\x00\x00\x00", 5));
+    EXPECT_EQ(at(38, 4), "\x78\x56\x34\x12");
+    EXPECT_EQ(at(42, 4), "\xfe\xff\xff\xff");
+    EXPECT_EQ(at(62, 4), std::string("\x5a\x00\x00\x00", 4));
+    EXPECT_EQ(at(66, 4), std::string("\x32\x00\x00\x00", 4));
+    EXPECT_EQ(at(1762, 4), "\x04\x03\x02\x01");  // the last word of the last asteroid
+    EXPECT_EQ(at(2762, 4), std::string("\x00\x00\xff\xff", 4));
+}
+
+TEST_F(StateFileTest, OneByteFieldsComeBackAsTheirLow8Bits)
+{
+    set_sound_game();
+    play::level = 256;
+    play::lives = -1;
+    play::player_die_timer = 0x1234;
+    play::game_pending = 511;
+    save();
+    clear_world();
+    ASSERT_TRUE(read_state_file(file()));
+    EXPECT_EQ(play::level, 0);
+    EXPECT_EQ(play::lives, 255);
+    EXPECT_EQ(play::player_die_timer, 0x34);
+    EXPECT_EQ(play::game_pending, 255);
+}
+
+TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
+{
+    write_file(file(), std::string(5000, 'x'));
+    ASSERT_EQ(chmod(file().c_str(), 0604), 0);
+    set_sound_game();
+    save();
+    EXPECT_EQ(read_file(file()).size(), 2766u);
+    struct stat info;
+    ASSERT_EQ(stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+}
+
+TEST_F(StateFileTest, MissingFileLoadsNothingQuietly)
+{
+    play::score = 5;
+    play::high = 6;
+    play::game_pending = 1;
+    play::level = 9;
+    EXPECT_EQ(load_capturing_stderr(), "");
+    EXPECT_EQ(state_path, file());
+    EXPECT_EQ(play::score, 0);
+    EXPECT_EQ(play::high, 0);
+    EXPECT_EQ(play::game_pending, 0);
+    EXPECT_EQ(play::level, 9);
+}
+
+// Only the second line read decides; the first is never compared, and lines are read in
+// pieces of at most 255 characters.
+TEST_F(StateFileTest, VersionLineDecidesWhetherTheGameIsRead)
+{
+    fill_distinct();
+    const std::vector<int32_t> in_file = snapshot();
+    save();
+    const std::string body = read_file(file()).substr(33);
+    const std::string header = "Shardfield State File\n";
+
+    struct version_case {
+        const char *name;
+        std::string contents;
+        bool read;
+    };
+    const version_case cases[] = {
+        {"any header text", "Some other game\n2001.12.01\n" + body, true},
+        {"empty header line", "\n2001.12.01\n" + body, true},
+        {"version inside a long first line", std::string(255, 'A') + "2001.12.01\n" + body, true},
+        {"other version", header + "2001.12.02\n" + body, false},
+        {"version with a carriage return", header + "2001.12.01\r\n" + body, false},
+        {"empty file", "", false},
+        {"header only", header, false},
+        {"version without newline", header + "2001.12.01", false},
+        {"long first line", std::string(254, 'A') + "2001.12.01\n2001.12.01\n" + body, false},
+        {"300 character first line", std::string(300, 'A') + "\n2001.12.01\n" + body, false},
+    };
+    for (const version_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(file(), c.contents);
+        fill_distinct();
+        invert_world();
+        const std::vector<int32_t> before = snapshot();
+        testing::internal::CaptureStderr();
+        const bool read = read_state_file(file());
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(errors, c.read ? "" : version_message);
+        expect_world(c.read ? in_file : before);
+    }
+}
+
+TEST_F(StateFileTest, OtherVersionClearsTheScoresAndIsReplacedAtExit)
+{
+    write_file(file(), "Shardfield State File\n1999.01.01\n" + std::string(2733, '\x01'));
+    set_sound_game();
+    EXPECT_EQ(load_capturing_stderr(), version_message);
+    EXPECT_EQ(play::score, 0);
+    EXPECT_EQ(play::high, 0);
+    EXPECT_EQ(play::game_pending, 0);
+    EXPECT_EQ(play::lives, 3);  // nothing else is touched
+
+    save_state();
+    EXPECT_EQ(read_file(file()).substr(0, 33), "Shardfield State File\n2001.12.01\n");
+    EXPECT_EQ(read_file(file()).size(), 2766u);
+}
+
+// A file cut short: one-byte fields past the end read as -1, and of everything else only
+// the bytes the file holds are stored, each in its place.
+TEST_F(StateFileTest, ShortFileStoresTheBytesItHolds)
+{
+    const std::size_t cuts[] = {33, 35, 40, 69, 416, 1770, 2765};
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("file cut to " + std::to_string(cut) + " bytes");
+        fill_distinct();
+        const std::vector<int32_t> in_file = snapshot();
+        save();
+        fs::resize_file(file(), cut);
+        invert_world();
+        const std::vector<int32_t> before = snapshot();
+
+        ASSERT_TRUE(read_state_file(file()));
+        const std::vector<saved_field> fields = saved_fields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const saved_field &f = fields[i];
+            int32_t expected;
+            if (f.width == 1) {
+                expected = f.offset < cut ? in_file[i] : -1;
+            } else {
+                uint32_t bits = static_cast<uint32_t>(before[i]);
+                for (int k = 0; k < 4; ++k)
+                    if (f.offset + k < cut) {
+                        const uint32_t mask = 0xffu << (8 * k);
+                        bits = (bits & ~mask) | (static_cast<uint32_t>(in_file[i]) & mask);
+                    }
+                expected = static_cast<int32_t>(bits);
+            }
+            EXPECT_EQ(*f.value, expected) << f.name;
+        }
+    }
+}
+
+TEST_F(StateFileTest, PartlyReadFieldKeepsItsUpperBytes)
+{
+    play::score = 0x00001234;
+    play::x = 0x0badf00d;
+    save();
+    fs::resize_file(file(), 40);  // the five flags and two bytes of the score
+    play::score = 0x7f7f7f7f;
+    play::x = 0x01010101;
+    ASSERT_TRUE(read_state_file(file()));
+    EXPECT_EQ(play::score, 0x7f7f1234);
+    EXPECT_EQ(play::x, 0x01010101);
+    EXPECT_EQ(play::player_die_timer, 0);
+}
+
+TEST_F(StateFileTest, FileEndingAfterTheVersionLine)
+{
+    write_file(file(), "Shardfield State File\n2001.12.01\n");
+    fill_distinct();
+    const std::vector<int32_t> before = snapshot();
+    ASSERT_TRUE(read_state_file(file()));
+    const std::vector<saved_field> fields = saved_fields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(*fields[i].value, fields[i].width == 1 ? -1 : before[i]) << fields[i].name;
+    EXPECT_FALSE(saved_game_is_sound());  // game_pending -1
+
+    // Loaded for real, the scores are cleared first and the -1 flags drop the game.
+    set_sound_game();
+    EXPECT_EQ(load_capturing_stderr(), dropped_warning());
+    EXPECT_EQ(play::game_pending, 0);
+    EXPECT_EQ(play::score, 0);
+    EXPECT_EQ(play::high, 0);
+    EXPECT_TRUE(pools_are_empty());
+    EXPECT_TRUE(saved_game_is_sound());
+}
+
+// States the game reaches, at the edges of what it can produce: each must survive a save
+// and a load unchanged, without a word on standard error.
+TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
+{
+    struct sound_case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const sound_case cases[] = {
+        {"a game in progress", [] {}},
+        {"a first run that never played", [] { clear_world(); }},
+        {"after game over",
+         [] {
+             play::game_pending = 0;
+             play::player_alive = 0;
+             play::lives = 0;
+             play::player_die_timer = 0;
+         }},
+        {"game-over countdown left with the game pending",
+         [] {
+             play::player_alive = 0;
+             play::lives = 0;
+             play::player_die_timer = 100;
+         }},
+        {"respawn refused while the centre is busy",
+         [] {
+             play::player_alive = 0;
+             play::player_die_timer = 0;
+             play::xm = 5000;  // still drifting
+         }},
+        {"ship at the far edges at top speed",
+         [] {
+             play::x = 7679;
+             play::y = 4351;
+             play::angle = 359;
+             play::xm = max_ship_speed;
+             play::ym = -max_ship_speed;
+         }},
+        {"bullets at the ends of their lives and speeds",
+         [] {
+             play::bullets[0] = {50, 479, 271, max_bullet_speed, -max_bullet_speed};
+             play::bullets[1] = {-1, 0, 0, -max_bullet_speed, max_bullet_speed};
+             play::bullets[3] = {0, 479, 0, 0, 0};
+         }},
+        {"asteroids at the ends of their ranges",
+         [] {
+             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed, 359,
+                                   -3, {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
+             play::asteroids[19] = {1, 1, 0, 0, -1, 0, 0, 2,
+                                    {{{0, 0}, {0, 60}, {0, 120}, {0, 180}, {0, 240}, {0, 300}}}};
+         }},
+        {"free asteroid slot with any leftovers",
+         [] {
+             play::asteroids[7] = {0, 0, INT_MIN, INT_MAX, INT_MAX, INT_MIN, -1, 99,
+                                   {{{-5, -5}, {7, 1000}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}};
+         }},
+        {"free debris slots with any leftovers",
+         [] {
+             play::bits[10] = {0, INT_MIN, INT_MAX, INT_MIN, INT_MAX};
+             play::bits[11] = {-7, 9999, -9999, 0, 0};
+         }},
+        {"debris where a spray starts, at top speed",
+         [] {
+             play::bits[20] = {16, -40, -40, max_bit_speed, -max_bit_speed};
+             play::bits[21] = {1, 519, 311, -max_bit_speed, max_bit_speed};
+         }},
+        {"nothing pending: ship, level and score wait for a new game",
+         [] {
+             play::game_pending = 0;
+             play::level = 0;
+             play::lives = 255;
+             play::player_die_timer = 200;
+             play::x = -1;
+             play::angle = 1000;
+             play::xm = INT_MIN;
+             play::score = INT_MAX;
+         }},
+        {"any high score", [] { play::high = INT_MIN; }},
+        {"largest score", [] { play::score = max_score; }},
+    };
+    for (const sound_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_sound_game();
+        c.change();
+        const std::vector<int32_t> saved = snapshot();
+        EXPECT_TRUE(saved_game_is_sound());
+        save();
+        clear_world();
+        EXPECT_EQ(load_capturing_stderr(), "");
+        expect_world(saved);
+    }
+}
+
+struct damage_case {
+    const char *name;
+    std::function<void()> change;
+};
+
+// Values the game never produces and that could index a table, divide by zero or overflow.
+const damage_case damaged_games[] = {
+    {"game_pending 2", [] { play::game_pending = 2; }},
+    {"player_alive 2", [] { play::player_alive = 2; }},
+    {"player_die_timer 101", [] { play::player_die_timer = 101; }},
+    {"level 0", [] { play::level = 0; }},
+    {"negative score", [] { play::score = -1; }},
+    {"score about to overflow", [] { play::score = max_score + 1; }},
+    {"ship x 7680", [] { play::x = 7680; }},
+    {"ship x -1", [] { play::x = -1; }},
+    {"ship y 4352", [] { play::y = 4352; }},
+    {"ship angle 360", [] { play::angle = 360; }},
+    {"ship angle -8", [] { play::angle = -8; }},
+    {"ship too fast", [] { play::xm = max_ship_speed + 1; }},
+    {"ship too fast upwards", [] { play::ym = -max_ship_speed - 1; }},
+    {"ship speed INT_MIN", [] { play::xm = INT_MIN; }},
+    {"bullet timer 51", [] { play::bullets[0].timer = 51; }},
+    {"bullet timer -2", [] { play::bullets[4].timer = -2; }},
+    {"bullet x 480", [] { play::bullets[0].x = 480; }},
+    {"bullet y -1", [] { play::bullets[1].y = -1; }},
+    {"bullet too fast", [] { play::bullets[0].ym = max_bullet_speed + 1; }},
+    {"spent bullet far away", [] { play::bullets[2].x = INT_MAX; }},
+    {"spent bullet too fast", [] { play::bullets[2].xm = INT_MIN; }},
+    {"asteroid alive 2", [] { play::asteroids[2].alive = 2; }},
+    {"asteroid alive -1", [] { play::asteroids[2].alive = -1; }},
+    {"asteroid size 0", [] { play::asteroids[0].size = 0; }},
+    {"asteroid size -1", [] { play::asteroids[0].size = -1; }},
+    {"asteroid size 5", [] { play::asteroids[1].size = 5; }},
+    {"asteroid x 480", [] { play::asteroids[1].x = 480; }},
+    {"asteroid y -1", [] { play::asteroids[1].y = -1; }},
+    {"asteroid angle 360", [] { play::asteroids[0].angle = 360; }},
+    {"asteroid angle -1", [] { play::asteroids[0].angle = -1; }},
+    {"asteroid spin 3", [] { play::asteroids[0].angle_m = 3; }},
+    {"asteroid spin -4", [] { play::asteroids[0].angle_m = -4; }},
+    {"asteroid too fast", [] { play::asteroids[0].xm = max_asteroid_speed + 1; }},
+    {"vertex inset 3", [] { play::asteroids[1].shape[3].radius = 3; }},
+    {"vertex inset -1", [] { play::asteroids[1].shape[0].radius = -1; }},
+    {"vertex angle below its sector", [] { play::asteroids[0].shape[1].angle = 59; }},
+    {"vertex angle past its sector", [] { play::asteroids[0].shape[5].angle = 340; }},
+    {"negative vertex angle", [] { play::asteroids[0].shape[0].angle = -1; }},
+    {"debris timer 17", [] { play::bits[3].timer = 17; }},
+    {"debris far right", [] { play::bits[0].x = 520; }},
+    {"debris far above", [] { play::bits[1].y = -41; }},
+    {"debris too fast", [] { play::bits[0].xm = -max_bit_speed - 1; }},
+};
+
+TEST_F(StateFileTest, DamagedGameIsDroppedAndTheScoresKept)
+{
+    for (const damage_case &c : damaged_games) {
+        SCOPED_TRACE(c.name);
+        set_sound_game();
+        c.change();
+        const int32_t score = play::score;
+        EXPECT_FALSE(saved_game_is_sound());
+        save();
+        clear_world();
+        EXPECT_EQ(load_capturing_stderr(), dropped_warning());
+        EXPECT_EQ(play::game_pending, 0);
+        EXPECT_TRUE(pools_are_empty());
+        EXPECT_EQ(play::score, score);
+        EXPECT_EQ(play::high, 67890);
+        EXPECT_TRUE(saved_game_is_sound());
+    }
+}
+
+// Values a one-byte field of the file cannot carry, met in a running game.
+TEST_F(StateFileTest, CheckRejectsAbsurdCountsAndLevels)
+{
+    const damage_case cases[] = {
+        {"negative lives", [] { play::lives = -1; }},
+        {"absurd lives", [] { play::lives = max_lives + 1; }},
+        {"absurd level", [] { play::level = max_level + 1; }},
+        {"negative die timer", [] { play::player_die_timer = -1; }},
+    };
+    for (const damage_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_sound_game();
+        c.change();
+        EXPECT_FALSE(saved_game_is_sound());
+    }
+    set_sound_game();
+    play::lives = max_lives;
+    play::level = max_level;
+    EXPECT_TRUE(saved_game_is_sound());
+}
+
+// Runs save_state in a child process, so that limits set for it stay there, and returns
+// what it wrote on standard error. The child must come back from save_state normally.
+std::string save_in_child(rlim_t file_size_limit)
+{
+    char pattern[] = "/tmp/shardfield-stderr-XXXXXX";
+    const int err_fd = mkstemp(pattern);
+    EXPECT_GE(err_fd, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (file_size_limit != RLIM_INFINITY) {
+            const rlimit limit{file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        }
+        dup2(err_fd, STDERR_FILENO);
+        save_state();
+        std::fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(err_fd);
+    const std::string errors = read_file(pattern);
+    unlink(pattern);
+    return errors;
+}
+
+TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
+{
+    struct failure_case {
+        const char *name;
+        std::function<void(StateFileTest &)> prepare;
+        int error;
+        bool old_file;
+        rlim_t file_size_limit;
+    };
+    const failure_case cases[] = {
+        {"disk full part-way", [](StateFileTest &) {}, EFBIG, true, 1000},
+        {"temporary name taken by a directory",
+         [](StateFileTest &t) { fs::create_directory(t.file() + ".tmp"); }, EISDIR, true,
+         RLIM_INFINITY},
+        {"state file is a directory",
+         [](StateFileTest &t) { fs::create_directory(t.file()); }, EISDIR, false, RLIM_INFINITY},
+        {"home below a plain file",
+         [](StateFileTest &t) {
+             write_file(t.home + "/plain", "not a directory");
+             t.home += "/plain/home";
+         },
+         ENOTDIR, false, RLIM_INFINITY},
+    };
+    const std::string base_home = home;
+    for (const failure_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        home = base_home + "/" + std::to_string(&c - cases);
+        fs::create_directory(home);
+        std::string old_bytes;
+        if (c.old_file) {
+            set_sound_game();
+            save();
+            old_bytes = read_file(file());
+            ASSERT_EQ(old_bytes.size(), 2766u);
+        }
+        c.prepare(*this);
+        state_path = file();
+        fill_distinct();
+        EXPECT_EQ(save_in_child(c.file_size_limit),
+                  file() + ": " + std::strerror(c.error) + "\n");
+        if (c.old_file)
+            EXPECT_EQ(read_file(file()), old_bytes);
+        else
+            EXPECT_FALSE(fs::is_regular_file(file()));
+        EXPECT_FALSE(fs::is_regular_file(file() + ".tmp"));
+    }
+    home = base_home;
+}
+
+TEST_F(StateFileTest, HomeOfAnyLengthWorks)
+{
+    home += "/" + std::string(200, 'h') + "/" + std::string(200, 'o');
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    set_sound_game();
+    const std::vector<int32_t> saved = snapshot();
+    save();
+    clear_world();
+    EXPECT_EQ(load_capturing_stderr(), "");
+    EXPECT_EQ(state_path, file());
+    EXPECT_GT(state_path.size(), 400u);
+    expect_world(saved);
+}
+
+TEST_F(StateFileTest, HomeUnsetOrEmptyFallsBackToThePasswordEntry)
+{
+    const passwd *entry = getpwuid(getuid());
+    if (!entry)
+        GTEST_SKIP() << "this user has no password entry";
+    const std::string expected = std::string(entry->pw_dir) + "/.shardfield-state";
+    unsetenv("HOME");
+    EXPECT_EQ(home_state_path(), expected);
+    setenv("HOME", "", 1);
+    EXPECT_EQ(home_state_path(), expected);
+    setenv("HOME", "/somewhere", 1);
+    EXPECT_EQ(home_state_path(), "/somewhere/.shardfield-state");
+}
+
+// Without HOME and without a password entry there is no file: one warning, then load and
+// save do nothing. Only root can become a user without an entry.
+TEST_F(StateFileTest, NoHomeAtAllRunsWithoutAStateFile)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to switch to a user without a password entry";
+    uid_t stranger = 54321;
+    while (getpwuid(stranger))
+        ++stranger;
+    char pattern[] = "/tmp/shardfield-stderr-XXXXXX";
+    const int err_fd = mkstemp(pattern);
+    ASSERT_GE(err_fd, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_fd, STDERR_FILENO);
+        unsetenv("HOME");
+        if (setgid(stranger) != 0 || setuid(stranger) != 0)
+            _exit(2);
+        play::score = 5;
+        load_state();
+        save_state();
+        std::fflush(stderr);
+        _exit(state_path.empty() && play::score == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(err_fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(pattern),
+              "Warning: no home directory (HOME is unset and there is no password entry);"
+              " the game state is neither loaded nor saved.\n");
+    unlink(pattern);
+}
+
+}  // namespace
