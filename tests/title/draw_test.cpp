@@ -4,6 +4,7 @@
 #include "title_fixture.h"
 
 #include "render/font.h"
+#include "render/polar.h"
 #include "shardfield/setup.h"
 
 #include <cmath>
@@ -254,12 +255,30 @@ TEST_F(TitleTest, OutlineGrowsFromADot)
     EXPECT_EQ(pixel(60, 215), mapped(255, 255, 255));
 
     title::outline.dx = 0;  // keep it in view
-    while (title::frame < 117)
-        title::title_frame();
-    ASSERT_EQ(title::outline.zoom, 1);
-    const double full = farthest_white(60, 215, count);
-    EXPECT_GE(full, 40.0);
-    EXPECT_LE(full, 46.0);
+    for (int f : {60, 117}) {
+        while (title::frame < f)
+            title::title_frame();
+        const int zoom = f == 60 ? 20 : 1;
+        ASSERT_EQ(title::outline.zoom, zoom);
+        const double far = farthest_white(60, 215, count);
+        EXPECT_GE(far, 40.0 / zoom) << f;
+        EXPECT_LE(far, 46.0 / zoom) << f;
+
+        // Twelve corners, each radius divided by the zoom divisor, joined in a ring.
+        const int corners[12][2] = {{0, 40},   {30, 30},  {55, 40},  {90, 25},
+                                    {120, 40}, {130, 35}, {160, 40}, {200, 30},
+                                    {220, 45}, {265, 25}, {300, 30}, {335, 45}};
+        const auto drawn = grab(around);
+        clear();
+        const color_type white = render::mkcolor(255, 255, 255);
+        for (int i = 0; i < 12; ++i) {
+            const int *a = corners[i];
+            const int *b = corners[(i + 1) % 12];
+            render::draw_segment(a[1] / zoom, a[0], white, b[1] / zoom, b[0], white, 60, 215,
+                                 title::outline.rotation);
+        }
+        EXPECT_EQ(drawn, grab(around)) << f;
+    }
 }
 
 TEST_F(TitleTest, OutlineSpinsShrinksItsDivisorAndDriftsWrapped)
