@@ -325,18 +325,23 @@ TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
     EXPECT_FALSE(fs::exists(file() + ".tmp"));
 }
 
-TEST_F(StateFileTest, MissingFileLoadsNothingQuietly)
+TEST_F(StateFileTest, MissingOrUnreadableFileLoadsNothingQuietly)
 {
-    play::score = 5;
-    play::high = 6;
-    play::game_pending = 1;
-    play::level = 9;
-    EXPECT_EQ(load_capturing_stderr(), "");
-    EXPECT_EQ(state_path, file());
-    EXPECT_EQ(play::score, 0);
-    EXPECT_EQ(play::high, 0);
-    EXPECT_EQ(play::game_pending, 0);
-    EXPECT_EQ(play::level, 9);
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "a directory in its place" : "no file");
+        if (directory)
+            fs::create_directory(file());
+        play::score = 5;
+        play::high = 6;
+        play::game_pending = 1;
+        play::level = 9;
+        EXPECT_EQ(load_capturing_stderr(), "");
+        EXPECT_EQ(state_path, file());
+        EXPECT_EQ(play::score, 0);
+        EXPECT_EQ(play::high, 0);
+        EXPECT_EQ(play::game_pending, 0);
+        EXPECT_EQ(play::level, 9);
+    }
 }
 
 // Only the second line read decides; the first is never compared, and lines are read in
@@ -512,8 +517,9 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
          }},
         {"asteroids at the ends of their ranges",
          [] {
-             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed, 359,
-                                   -3, {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
+             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed,
+                                   359, -3,
+                                   {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
              play::asteroids[19] = {1, 1, 0, 0, -1, 0, 0, 2,
                                     {{{0, 0}, {0, 60}, {0, 120}, {0, 180}, {0, 240}, {0, 300}}}};
          }},
