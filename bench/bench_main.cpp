@@ -21,6 +21,8 @@ namespace {
 
 // CPU seconds per iteration of every finished run, by benchmark name.
 std::map<std::string, std::vector<double>> results;
+// The median aggregates, for runs that reported only their aggregates.
+std::map<std::string, double> medians;
 
 // The console output as usual, and each run's time kept for the ratios.
 class collecting_reporter : public benchmark::ConsoleReporter {
@@ -34,11 +36,14 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
             const double seconds =
                 run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            results[run.benchmark_name()].push_back(seconds);
+            if (run.run_type == Run::RT_Iteration)
+                results[run.benchmark_name()].push_back(seconds);
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.str()] = seconds;
         }
     }
 };
@@ -86,8 +91,10 @@ void print_ratios()
 double seconds_per_iteration(const std::string &name)
 {
     auto found = results.find(name);
-    if (found == results.end() || found->second.empty())
-        return -1.0;
+    if (found == results.end() || found->second.empty()) {
+        auto median = medians.find(name);
+        return median == medians.end() ? -1.0 : median->second;
+    }
     std::vector<double> times = found->second;
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
