@@ -2,6 +2,7 @@
 
 #include "shardfield/setup.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,6 +152,9 @@ struct pixel_map {
     format_key key;
     bool known;   // key holds the format last checked
     bool direct;  // the formula below gives what SDL_MapRGB gives
+    // For a direct format, the formula split by channel: a pixel is red[r] | green[g] |
+    // blue[b], the alpha mask folded into red. The same bits as the formula, in three loads.
+    std::array<Uint32, 256> red, green, blue;
 };
 
 // The format of the surface drawn into last; refreshed whenever that format changes.
@@ -201,6 +205,13 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                             f->Rshift < 32 && f->Gshift < 32 && f->Bshift < 32 &&
                             f->Rloss <= 8 && f->Gloss <= 8 && f->Bloss <= 8;
         screen_map.direct = packed && formula_matches(f, k);
+        if (screen_map.direct)
+            for (int v = 0; v < 256; ++v) {
+                const Uint8 c = Uint8(v);
+                screen_map.red[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
+                screen_map.green[v] = Uint32(c >> k.gloss) << k.gshift;
+                screen_map.blue[v] = Uint32(c >> k.bloss) << k.bshift;
+            }
     }
     return screen_map;
 }
@@ -227,7 +238,7 @@ struct target {
     SDL_Surface *surface;
     Uint8 *pixels;
     int pitch;
-    const format_key *key;
+    const Uint32 *red, *green, *blue;  // the channel tables of a direct format
     Uint32 black;
 };
 
@@ -235,14 +246,19 @@ template <bool Direct>
 inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
 {
     if constexpr (Direct)
-        return formula(*t.key, r, g, b);
+        return t.red[r] | t.green[g] | t.blue[b];
     else
         return SDL_MapRGB(t.surface->format, r, g, b);
 }
 
 target target_of(SDL_Surface *s, const pixel_map &pm)
 {
-    return target{s, static_cast<Uint8 *>(s->pixels), s->pitch, &pm.key,
+    return target{s,
+                  static_cast<Uint8 *>(s->pixels),
+                  s->pitch,
+                  pm.red.data(),
+                  pm.green.data(),
+                  pm.blue.data(),
                   pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
 }
 
@@ -295,22 +311,28 @@ column_colours colours_of(wide y1, shade c1, wide y2, shade c2)
 template <int Bytes, bool Direct>
 void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
 {
+    // Locals, so that the stores through a byte pointer do not make them be read again.
+    const int pitch = t.pitch;
+    const Uint32 black = t.black;
+    Uint8 *const top = t.pixels + x * Bytes;
     column_colours cc = colours_of(y1, c1, y2, c2);
     if (x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
-        Uint8 *p = t.pixels + (y1 + 1) * t.pitch + (x + 1) * Bytes;
-        for (int y = y1 + 1; y <= last; ++y, p += t.pitch)
-            store<Bytes>(p, t.black);
+        Uint8 *p = top + Bytes + (y1 + 1) * pitch;
+        for (int y = y1 + 1; y <= last; ++y, p += pitch)
+            store<Bytes>(p, black);
     }
-    Uint8 *p = t.pixels + y1 * t.pitch + x * Bytes;
-    for (int y = y1; y <= y2; ++y, p += t.pitch) {
-        const Uint8 r = Uint8(static_cast<int>(cc.acc[0]));
-        const Uint8 g = Uint8(static_cast<int>(cc.acc[1]));
-        const Uint8 b = Uint8(static_cast<int>(cc.acc[2]));
-        store<Bytes>(p, map_colour<Direct>(t, r, g, b));
-        cc.acc[0] = cc.acc[0] + cc.inc[0];
-        cc.acc[1] = cc.acc[1] + cc.inc[1];
-        cc.acc[2] = cc.acc[2] + cc.inc[2];
+    float r = cc.acc[0], g = cc.acc[1], b = cc.acc[2];
+    const float dr = cc.inc[0], dg = cc.inc[1], db = cc.inc[2];
+    Uint8 *p = top + y1 * pitch;
+    for (int y = y1; y <= y2; ++y, p += pitch) {
+        const Uint8 ir = Uint8(static_cast<int>(r));
+        const Uint8 ig = Uint8(static_cast<int>(g));
+        const Uint8 ib = Uint8(static_cast<int>(b));
+        store<Bytes>(p, map_colour<Direct>(t, ir, ig, ib));
+        r = r + dr;
+        g = g + dg;
+        b = b + db;
     }
 }
 
@@ -384,24 +406,51 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
     const float d[3] = {static_cast<float>(int(c2.r) - int(c1.r)) / run,
                         static_cast<float>(int(c2.g) - int(c1.g)) / run,
                         static_cast<float>(int(c2.b) - int(c1.b)) / run};
+    const int pitch = t.pitch;
+    Uint8 *const pixels = t.pixels;
+    const Uint32 black = t.black;
     // Over at most 479 columns the accumulators stay within a hundredth of the two end
-    // colours, so they truncate straight into ints. The row and colour at the far side of
-    // one column are those at the near side of the next, so each is worked out once.
+    // colours, so they truncate straight into ints. The row, colour and pixel value at the
+    // far side of one column are those at the near side of the next, so each is worked
+    // out once.
     float acc[3] = {float(c1.r), float(c1.g), float(c1.b)};
     float fa = static_cast<float>(x1) * m;
     fa = fa + k;
+    int ya = static_cast<int>(fa);
     shade a = shade_of(c1);
+    Uint32 pa = map_colour<Direct>(t, Uint8(a.r), Uint8(a.g), Uint8(a.b));
     for (int x = x1; x != x2; x += s) {
         float fb = static_cast<float>(x + s) * m;
         fb = fb + k;
+        const int yb = static_cast<int>(fb);
         acc[0] = acc[0] + d[0];
         acc[1] = acc[1] + d[1];
         acc[2] = acc[2] + d[2];
-        const shade b = limited(static_cast<int>(acc[0]), static_cast<int>(acc[1]),
+        const shade e = limited(static_cast<int>(acc[0]), static_cast<int>(acc[1]),
                                 static_cast<int>(acc[2]));
-        column<Bytes, Direct>(t, x, static_cast<int>(fa), a, static_cast<int>(fb), b);
-        fa = fb;
-        a = b;
+        const Uint32 pe = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+        const int lo = ya < yb ? ya : yb;
+        const int hi = ya < yb ? yb : ya;
+        if (hi - lo <= 1 && lo >= 0 && hi < height) {
+            // One or two rows on the screen (every column of a line at most 45 degrees
+            // steep): row ya takes colour a, row yb colour e. With two rows that is what
+            // the graded walk gives, its one step (e - a) / 1 added to a exactly (small
+            // whole numbers in float); with one row both stores hit one pixel and a,
+            // stored last, stays. A shadow that would fall off the screen is sent to the
+            // column's own pixel instead, which is stored over afterwards.
+            Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
+            Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
+            const bool right = x + 1 < width;
+            store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
+            store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
+        } else {
+            column<Bytes, Direct>(t, x, ya, a, yb, e);
+        }
+        ya = yb;
+        a = e;
+        pa = pe;
     }
 }
 
