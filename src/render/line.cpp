@@ -2,6 +2,7 @@
 
 #include "shardfield/setup.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -98,6 +99,20 @@ int clip_float(float &X1, float &Y1, float &X2, float &Y2)
 // Clips a wide line; on success the four ints hold the visible part.
 bool clip_wide(wide x1, wide y1, wide x2, wide y2, int out[4])
 {
+    // Most lines need no float work: ends on the screen come back from the float clipper
+    // unchanged, and with both ends beyond one edge it gives up at its first look (the
+    // float of a whole number lies on the same side of 0, 480 or 272 as the number).
+    const auto inside = [](wide v, int extent) { return v >= 0 && v < extent; };
+    if (inside(x1, width) && inside(x2, width) && inside(y1, height) && inside(y2, height)) {
+        out[0] = int(x1);
+        out[1] = int(y1);
+        out[2] = int(x2);
+        out[3] = int(y2);
+        return true;
+    }
+    if ((x1 < 0 && x2 < 0) || (x1 >= width && x2 >= width) || (y1 < 0 && y2 < 0) ||
+        (y1 >= height && y2 >= height))
+        return false;
     float X1 = static_cast<float>(x1), Y1 = static_cast<float>(y1);
     float X2 = static_cast<float>(x2), Y2 = static_cast<float>(y2);
     if (!clip_float(X1, Y1, X2, Y2))
@@ -151,6 +166,9 @@ struct pixel_map {
     format_key key;
     bool known;   // key holds the format last checked
     bool direct;  // the formula below gives what SDL_MapRGB gives
+    // For a direct format, the formula split by channel: a pixel is red[r] | green[g] |
+    // blue[b], the alpha mask folded into red. The same bits as the formula, in three loads.
+    std::array<Uint32, 256> red, green, blue;
 };
 
 // The format of the surface drawn into last; refreshed whenever that format changes.
@@ -201,6 +219,13 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                             f->Rshift < 32 && f->Gshift < 32 && f->Bshift < 32 &&
                             f->Rloss <= 8 && f->Gloss <= 8 && f->Bloss <= 8;
         screen_map.direct = packed && formula_matches(f, k);
+        if (screen_map.direct)
+            for (int v = 0; v < 256; ++v) {
+                const Uint8 c = Uint8(v);
+                screen_map.red[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
+                screen_map.green[v] = Uint32(c >> k.gloss) << k.gshift;
+                screen_map.blue[v] = Uint32(c >> k.bloss) << k.bshift;
+            }
     }
     return screen_map;
 }
@@ -227,7 +252,7 @@ struct target {
     SDL_Surface *surface;
     Uint8 *pixels;
     int pitch;
-    const format_key *key;
+    const Uint32 *red, *green, *blue;  // the channel tables of a direct format
     Uint32 black;
 };
 
@@ -235,14 +260,19 @@ template <bool Direct>
 inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
 {
     if constexpr (Direct)
-        return formula(*t.key, r, g, b);
+        return t.red[r] | t.green[g] | t.blue[b];
     else
         return SDL_MapRGB(t.surface->format, r, g, b);
 }
 
 target target_of(SDL_Surface *s, const pixel_map &pm)
 {
-    return target{s, static_cast<Uint8 *>(s->pixels), s->pitch, &pm.key,
+    return target{s,
+                  static_cast<Uint8 *>(s->pixels),
+                  s->pitch,
+                  pm.red.data(),
+                  pm.green.data(),
+                  pm.blue.data(),
                   pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
 }
 
@@ -295,22 +325,35 @@ column_colours colours_of(wide y1, shade c1, wide y2, shade c2)
 template <int Bytes, bool Direct>
 void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
 {
+    // Locals, so that the stores through a byte pointer do not make them be read again.
+    const int pitch = t.pitch;
+    const Uint32 black = t.black;
+    Uint8 *const top = t.pixels + x * Bytes;
     column_colours cc = colours_of(y1, c1, y2, c2);
     if (x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
-        Uint8 *p = t.pixels + (y1 + 1) * t.pitch + (x + 1) * Bytes;
-        for (int y = y1 + 1; y <= last; ++y, p += t.pitch)
-            store<Bytes>(p, t.black);
+        Uint8 *p = top + Bytes + (y1 + 1) * pitch;
+        for (int y = y1 + 1; y <= last; ++y, p += pitch)
+            store<Bytes>(p, black);
     }
-    Uint8 *p = t.pixels + y1 * t.pitch + x * Bytes;
-    for (int y = y1; y <= y2; ++y, p += t.pitch) {
-        const Uint8 r = Uint8(static_cast<int>(cc.acc[0]));
-        const Uint8 g = Uint8(static_cast<int>(cc.acc[1]));
-        const Uint8 b = Uint8(static_cast<int>(cc.acc[2]));
-        store<Bytes>(p, map_colour<Direct>(t, r, g, b));
-        cc.acc[0] = cc.acc[0] + cc.inc[0];
-        cc.acc[1] = cc.acc[1] + cc.inc[1];
-        cc.acc[2] = cc.acc[2] + cc.inc[2];
+    Uint8 *p = top + y1 * pitch;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
+        const Uint32 v = map_colour<Direct>(t, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        for (int y = y1; y <= y2; ++y, p += pitch)
+            store<Bytes>(p, v);
+        return;
+    }
+    float r = cc.acc[0], g = cc.acc[1], b = cc.acc[2];
+    const float dr = cc.inc[0], dg = cc.inc[1], db = cc.inc[2];
+    for (int y = y1; y <= y2; ++y, p += pitch) {
+        const Uint8 ir = Uint8(static_cast<int>(r));
+        const Uint8 ig = Uint8(static_cast<int>(g));
+        const Uint8 ib = Uint8(static_cast<int>(b));
+        store<Bytes>(p, map_colour<Direct>(t, ir, ig, ib));
+        r = r + dr;
+        g = g + dg;
+        b = b + db;
     }
 }
 
@@ -368,6 +411,95 @@ void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
     }
 }
 
+// A line's walk from column to column. The row, colour and pixel value at the far side of
+// one column are those at the near side of the next, so each is worked out once.
+struct walk_state {
+    float m, k;      // row = x * m + k
+    float d[3];      // colour step per column
+    int s;           // column step, 1 or -1
+    int end;         // the column where the walk stops (the second end's, not drawn)
+    int x;           // the next column
+    int ya;          // its near row
+    float acc[3];    // the colour accumulators at its near side
+    shade a;         // its near colour
+    Uint32 pa;       // that colour's pixel value
+    // A column of more than two rows, or reaching off the screen, left to column():
+    int far_x, far_ya, far_yb;
+    shade far_a, far_e;
+};
+
+// Walks columns of one or two rows on the screen (every column of a line at most 45
+// degrees steep, nearly always) and stops after any other, which it hands back in the
+// far_ fields (true), or at the end of the line (false). Kept apart from column() so that
+// its loop has no call in it and keeps everything in registers. Flat: both ends have one
+// colour, so the steps are 0 and the accumulators never change (adding 0 changes nothing).
+template <int Bytes, bool Direct, bool Flat>
+bool short_columns(const target &t, walk_state &w)
+{
+    const float m = w.m, k = w.k, d0 = w.d[0], d1 = w.d[1], d2 = w.d[2];
+    const int s = w.s, end = w.end, pitch = t.pitch;
+    Uint8 *const pixels = t.pixels;
+    const Uint32 black = t.black;
+    float r = w.acc[0], g = w.acc[1], b = w.acc[2];
+    int x = w.x, ya = w.ya;
+    shade a = w.a;
+    Uint32 pa = w.pa;
+    bool far = false;
+    while (x != end) {
+        float fb = static_cast<float>(x + s) * m;
+        fb = fb + k;
+        const int yb = static_cast<int>(fb);
+        shade e = a;
+        Uint32 pe = pa;
+        if constexpr (!Flat) {
+            r = r + d0;
+            g = g + d1;
+            b = b + d2;
+            // Over at most 479 columns the accumulators stay within a hundredth of the
+            // two end colours, so they truncate straight into ints.
+            e = limited(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
+            pe = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+        }
+        const int lo = ya < yb ? ya : yb;
+        const int hi = ya < yb ? yb : ya;
+        if (hi - lo <= 1 && lo >= 0 && hi < height) [[likely]] {
+            // Row ya takes colour a, row yb colour e. With two rows that is what the
+            // graded walk gives, its one step (e - a) / 1 added to a exactly (small whole
+            // numbers in float); with one row both stores hit one pixel and a, stored
+            // last, stays. A shadow that would fall off the screen is sent to the
+            // column's own pixel instead, which is stored over afterwards.
+            Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
+            Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
+            const bool right = x + 1 < width;
+            store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
+            store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
+        } else {
+            w.far_x = x;
+            w.far_ya = ya;
+            w.far_yb = yb;
+            w.far_a = a;
+            w.far_e = e;
+            far = true;
+        }
+        x += s;
+        ya = yb;
+        a = e;
+        pa = pe;
+        if (far)
+            break;
+    }
+    w.acc[0] = r;
+    w.acc[1] = g;
+    w.acc[2] = b;
+    w.x = x;
+    w.ya = ya;
+    w.a = a;
+    w.pa = pa;
+    return far;
+}
+
 // One clipped, colour-graded copy of a line (ends on the screen).
 template <int Bytes, bool Direct>
 void walk(const target &t, const int p[4], color_type c1, color_type c2)
@@ -377,32 +509,27 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
         column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
         return;
     }
-    const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
-    const float k = static_cast<float>(y1) - static_cast<float>(x1) * m;
-    const int s = x2 > x1 ? 1 : -1;
+    walk_state w;
+    w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
+    w.s = x2 > x1 ? 1 : -1;
     const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-    const float d[3] = {static_cast<float>(int(c2.r) - int(c1.r)) / run,
-                        static_cast<float>(int(c2.g) - int(c1.g)) / run,
-                        static_cast<float>(int(c2.b) - int(c1.b)) / run};
-    // Over at most 479 columns the accumulators stay within a hundredth of the two end
-    // colours, so they truncate straight into ints. The row and colour at the far side of
-    // one column are those at the near side of the next, so each is worked out once.
-    float acc[3] = {float(c1.r), float(c1.g), float(c1.b)};
-    float fa = static_cast<float>(x1) * m;
-    fa = fa + k;
-    shade a = shade_of(c1);
-    for (int x = x1; x != x2; x += s) {
-        float fb = static_cast<float>(x + s) * m;
-        fb = fb + k;
-        acc[0] = acc[0] + d[0];
-        acc[1] = acc[1] + d[1];
-        acc[2] = acc[2] + d[2];
-        const shade b = limited(static_cast<int>(acc[0]), static_cast<int>(acc[1]),
-                                static_cast<int>(acc[2]));
-        column<Bytes, Direct>(t, x, static_cast<int>(fa), a, static_cast<int>(fb), b);
-        fa = fb;
-        a = b;
-    }
+    w.d[0] = static_cast<float>(int(c2.r) - int(c1.r)) / run;
+    w.d[1] = static_cast<float>(int(c2.g) - int(c1.g)) / run;
+    w.d[2] = static_cast<float>(int(c2.b) - int(c1.b)) / run;
+    w.end = x2;
+    w.x = x1;
+    float fa = static_cast<float>(x1) * w.m;
+    fa = fa + w.k;
+    w.ya = static_cast<int>(fa);
+    w.acc[0] = float(c1.r);
+    w.acc[1] = float(c1.g);
+    w.acc[2] = float(c1.b);
+    w.a = shade_of(c1);
+    w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
+    const bool flat = c1.r == c2.r && c1.g == c2.g && c1.b == c2.b;
+    while (flat ? short_columns<Bytes, Direct, true>(t, w) : short_columns<Bytes, Direct, false>(t, w))
+        column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
 }
 
 // Runs f with the column writer for the screen's pixel size and mapping, the display
@@ -451,15 +578,25 @@ void draw_line_wide(wide x1, wide y1, color_type c1, wide x2, wide y2, color_typ
     const auto out = [](wide v) { return v < -wide_limit || v > wide_limit; };
     if (out(x1) || out(y1) || out(x2) || out(y2))
         return;
-    line_wide(x1, y1, c1, x2, y2, c2);
+    // The line and its copies are clipped first and then drawn in the same order, under
+    // one look at the screen.
+    int p[3][4];
+    int n = 0;
+    n += clip_wide(x1, y1, x2, y2, p[n]);
     if (x1 < 0 || x2 < 0)
-        line_wide(x1 + width, y1, c1, x2 + width, y2, c2);
+        n += clip_wide(x1 + width, y1, x2 + width, y2, p[n]);
     else if (x1 > width - 1 || x2 > width - 1)
-        line_wide(x1 - width, y1, c1, x2 - width, y2, c2);
+        n += clip_wide(x1 - width, y1, x2 - width, y2, p[n]);
     if (y1 < 0 || y2 < 0)
-        line_wide(x1, y1 + height, c1, x2, y2 + height, c2);
+        n += clip_wide(x1, y1 + height, x2, y2 + height, p[n]);
     else if (y1 > height - 1 || y2 > height - 1)
-        line_wide(x1, y1 - height, c1, x2, y2 - height, c2);
+        n += clip_wide(x1, y1 - height, x2, y2 - height, p[n]);
+    if (n == 0)
+        return;
+    with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        for (int i = 0; i < n; ++i)
+            walk<Bytes, Direct>(t, p[i], c1, c2);
+    });
 }
 
 void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)

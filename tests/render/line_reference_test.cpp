@@ -203,6 +203,39 @@ TEST_F(LineReferenceTest, LinesMatchThePlainPixelByPixelWalk)
     EXPECT_NE(std::memcmp(pairs[1].first->pixels, untouched.data(), untouched.size()), 0);
 }
 
+// The paths a random line seldom takes: one colour at both ends, ends on the last row or
+// column (shadows that fall off the screen), lines of one or two rows per column along
+// the edges, and steep lines ending there, in both directions.
+TEST_F(LineReferenceTest, OneColourAndEdgeLinesMatchThePlainWalk)
+{
+    make_pairs();
+    std::mt19937 gen(777);
+    auto near_edge = [&gen](int extent) {
+        const int kind = std::uniform_int_distribution<int>(0, 3)(gen);
+        if (kind == 0)
+            return std::uniform_int_distribution<int>(extent - 3, extent + 2)(gen);
+        if (kind == 1)
+            return std::uniform_int_distribution<int>(-2, 2)(gen);
+        return std::uniform_int_distribution<int>(-30, extent + 30)(gen);
+    };
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        shardfield::screen = pairs[i].first;
+        for (int n = 0; n < 800; ++n) {
+            const int x1 = near_edge(480);
+            const int y1 = near_edge(272);
+            // Mostly lines at most one row per column; some steep ones too.
+            const int spread = n % 4 == 0 ? 300 : 40;
+            const int x2 = x1 + std::uniform_int_distribution<int>(-spread, spread)(gen);
+            const int y2 = n % 4 == 0 ? near_edge(272) : y1 + std::uniform_int_distribution<int>(-2, 2)(gen);
+            const color_type c1 = any_colour(gen);
+            const color_type c2 = n % 2 ? c1 : any_colour(gen);
+            render::draw_line(x1, y1, c1, x2, y2, c2);
+            plain_line(pairs[i].second, x1, y1, c1, x2, y2, c2);
+        }
+        EXPECT_TRUE(same_pixels(pairs[i].first, pairs[i].second)) << formats[i].name;
+    }
+}
+
 TEST_F(LineReferenceTest, ColumnsMatchThePlainWalk)
 {
     make_pairs();
