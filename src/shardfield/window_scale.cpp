@@ -37,12 +37,9 @@ int window_scale_for_desktop(int desktop_w, int desktop_h)
     return scale < 1 ? 1 : static_cast<int>(scale);
 }
 
-void set_display_defaults(int desktop_w, int desktop_h, bool has_gpu)
+void set_presentation_defaults(bool has_gpu)
 {
-    char scale[16];
-    std::snprintf(scale, sizeof scale, "%d", window_scale_for_desktop(desktop_w, desktop_h));
-    // sdl12-compat reads both when the mode is set; the classic SDL 1.2 ignores them.
-    set_unless_set("SDL12COMPAT_WINDOW_SCALING", scale);
+    // The classic SDL 1.2 ignores all of these.
     set_unless_set("SDL12COMPAT_SCALE_METHOD", "nearest");
 
     // Without a GPU, sdl12-compat's OpenGL path runs on Mesa's software rasteriser and
@@ -55,6 +52,18 @@ void set_display_defaults(int desktop_w, int desktop_h, bool has_gpu)
     }
 }
 
+void apply_presentation_defaults()
+{
+    set_presentation_defaults(access(gpu_render_node, F_OK) == 0);
+}
+
+void set_window_scale_default(int desktop_w, int desktop_h)
+{
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%d", window_scale_for_desktop(desktop_w, desktop_h));
+    set_unless_set("SDL12COMPAT_WINDOW_SCALING", scale);
+}
+
 void apply_window_scale()
 {
     // Before the first mode is set, current_w and current_h give the desktop's size
@@ -62,7 +71,7 @@ void apply_window_scale()
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     const int desktop_w = info != nullptr ? info->current_w : 0;
     const int desktop_h = info != nullptr ? info->current_h : 0;
-    set_display_defaults(desktop_w, desktop_h, access(gpu_render_node, F_OK) == 0);
+    set_window_scale_default(desktop_w, desktop_h);
 }
 
 }  // namespace shardfield

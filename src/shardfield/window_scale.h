@@ -1,7 +1,7 @@
 // shardfield/window_scale: how large the 480x272 picture appears on the desktop and how
 // sdl12-compat presents it. Only sets environment variables that the player left unset;
-// setup calls apply_window_scale once, after SDL_Init(SDL_INIT_VIDEO) and before the mode
-// is set. Draws nothing and leaves the 480x272 display surface as it is.
+// setup calls apply_presentation_defaults before SDL_Init and apply_window_scale after
+// it, before the mode is set. Draws nothing and leaves the 480x272 surface as it is.
 #pragma once
 
 namespace shardfield {
@@ -17,13 +17,15 @@ constexpr const char *gpu_render_node = "/dev/dri/renderD128";
 // desktop_w x desktop_h pixels; 1 when nothing larger fits or the size is unknown (<= 0).
 int window_scale_for_desktop(int desktop_w, int desktop_h);
 
-// The defaults for this desktop, each set only where the player has not set it:
-// SDL12COMPAT_WINDOW_SCALING (the scale above), SDL12COMPAT_SCALE_METHOD=nearest and,
-// without a GPU, SDL_RENDER_DRIVER=software with SDL_FRAMEBUFFER_ACCELERATION=0 (those
-// two only when the player has set neither).
-void set_display_defaults(int desktop_w, int desktop_h, bool has_gpu);
+// Crisp pixels (SDL12COMPAT_SCALE_METHOD=nearest) and, without a GPU, SDL's software
+// renderer (SDL_RENDER_DRIVER=software with SDL_FRAMEBUFFER_ACCELERATION=0, only when the
+// player has set neither of the two). sdl12-compat reads its scale method in SDL_Init.
+void set_presentation_defaults(bool has_gpu);
+void apply_presentation_defaults();  // the same, with has_gpu from the render node
 
-// Reads the desktop size from SDL, looks for the GPU, then set_display_defaults.
-void apply_window_scale();
+// SDL12COMPAT_WINDOW_SCALING for this desktop, unless the player has set it. sdl12-compat
+// reads it when the mode is set.
+void set_window_scale_default(int desktop_w, int desktop_h);
+void apply_window_scale();  // the same for the desktop SDL reports; needs video up
 
 }  // namespace shardfield

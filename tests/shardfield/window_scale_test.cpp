@@ -10,7 +10,8 @@
 
 namespace {
 
-using shardfield::set_display_defaults;
+using shardfield::set_presentation_defaults;
+using shardfield::set_window_scale_default;
 using shardfield::window_scale_for_desktop;
 
 struct DesktopCase {
@@ -84,22 +85,30 @@ protected:
     std::array<std::optional<std::string>, 4> saved;
 };
 
-TEST_F(DisplayDefaults, WithAGpuOnlyTheScaleAndTheFilterAreChosen)
+TEST_F(DisplayDefaults, WithAGpuOnlyTheFilterIsChosen)
 {
-    set_display_defaults(1920, 1080, true);
-    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "3");
+    set_presentation_defaults(true);
     EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "nearest");
     EXPECT_EQ(env("SDL_RENDER_DRIVER"), "<unset>");
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), "<unset>");
+    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "<unset>");
 }
 
 TEST_F(DisplayDefaults, WithoutAGpuSdlsSoftwareRendererIsChosen)
 {
-    set_display_defaults(1280, 800, false);
-    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "2");
+    set_presentation_defaults(false);
     EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "nearest");
     EXPECT_EQ(env("SDL_RENDER_DRIVER"), "software");
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), "0");
+}
+
+TEST_F(DisplayDefaults, TheWindowScaleFollowsTheDesktop)
+{
+    set_window_scale_default(1920, 1080);
+    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "3");
+    clear();
+    set_window_scale_default(0, 0);
+    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "1");
 }
 
 TEST_F(DisplayDefaults, ThePlayersOwnSettingsWin)
@@ -108,7 +117,8 @@ TEST_F(DisplayDefaults, ThePlayersOwnSettingsWin)
     setenv("SDL12COMPAT_SCALE_METHOD", "linear", 1);
     setenv("SDL_RENDER_DRIVER", "opengl", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "1", 1);
-    set_display_defaults(3840, 2160, false);
+    set_presentation_defaults(false);
+    set_window_scale_default(3840, 2160);
     EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "1.5");
     EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "linear");
     EXPECT_EQ(env("SDL_RENDER_DRIVER"), "opengl");
@@ -123,10 +133,10 @@ TEST_F(DisplayDefaults, OneRendererSettingOfThePlayersKeepsBothOursOut)
     for (int given = 0; given < 2; given++) {
         clear();
         setenv(pair[given], "opengl", 1);
-        set_display_defaults(1280, 800, false);
+        set_presentation_defaults(false);
         EXPECT_EQ(env(pair[given]), "opengl") << pair[given];
         EXPECT_EQ(env(pair[1 - given]), "<unset>") << pair[given];
-        EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "2") << pair[given];
+        EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "nearest") << pair[given];
     }
 }
 
