@@ -69,14 +69,15 @@ set(CPACK_PACKAGE_NAME shardfield)
 set(CPACK_PACKAGE_VENDOR "the Shardfield developers")
 set(CPACK_PACKAGE_CONTACT "The Shardfield developers <shardfield@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vector arcade game: turn, thrust and shoot drifting rocks")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Shardfield is a single-player arcade game drawn entirely with colour-graded\n"
-    "vector lines. The ship turns, thrusts and shoots drifting asteroids on a\n"
-    "wrapping playfield; a hit asteroid breaks into smaller ones.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION "Shardfield is a single-player arcade game drawn entirely with\n\
+colour-graded vector lines. The ship turns, thrusts and shoots drifting\n\
+asteroids on a wrapping playfield, and a hit asteroid breaks into smaller ones.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps asks for libsdl1.2debian, which the classic SDL 1.2 and sdl12-compat
+# both provide; sdl12-compat comes first, as only it opens the window scaled.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim | libsdl1.2debian")
 set(CPACK_GENERATOR DEB)
 include(CPack)
