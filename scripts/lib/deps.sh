@@ -4,7 +4,7 @@
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
 play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
 # What the tests need on top.
-test_packages="xvfb xdotool imagemagick x11-utils"
+test_packages="xvfb xdotool imagemagick x11-utils python3-xlib"
 
 # Is this package installed (not merely known, removed or half-configured)?
 package_installed() {

@@ -31,10 +31,10 @@ std::string home_state_path();
 bool read_state_file(const std::string &path);
 
 // Limits of what a game can reach. Thrust adds at most 3 (1/16 pixel) per frame to each
-// component, so the ship needs almost two hours of unbroken thrust in one direction to
+// component, so the ship needs about three weeks of unbroken thrust in one direction to
 // reach max_ship_speed; below it every sum the game forms from the speeds (friction's
-// 7 * xm, bullets, children, debris, line ends) stays far from 32-bit overflow.
-constexpr int32_t max_ship_speed = 1 << 20;                       // 1/16 pixel per frame
+// 7 * xm, bullets, children, debris, line ends) stays clear of 32-bit overflow.
+constexpr int32_t max_ship_speed = 1 << 28;                       // 1/16 pixel per frame
 constexpr int32_t max_bullet_speed = (max_ship_speed >> 4) + 5;   // heading part + ship's pixels
 // A level asteroid moves at most 16 per step; each of the three splits (sizes 4 to 1) adds
 // the speed of what hit it, a bullet or the ship in whole pixels.

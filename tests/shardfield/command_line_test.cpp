@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,7 @@ TEST(CommandLineCopying, PrintsVersionAndTwoLicenceBlocks)
 
 // Successful start-ups on the dummy driver, which has no joystick: the only thing said
 // is the one joystick warning, whichever flags are given.
+// A clean start runs the title screen until the quit request, then saves the state.
 TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
 {
     for (const std::vector<std::string> &args :
@@ -185,10 +187,11 @@ TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
         SCOPED_TRACE(args.empty() ? "(no arguments)" : args[0]);
         const std::string home = make_temp_home();
         const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, args,
-                                           {dummy_video, {"HOME", home}});
+                                           {dummy_video, {"HOME", home}}, 30, 300);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, no_joystick);
+        EXPECT_EQ(std::filesystem::file_size(home + "/.shardfield-state"), 2766u);
         remove_tree(home);
     }
 }

@@ -48,7 +48,7 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
 ProgramRun run_program(const std::string &exe, const std::string &program_name,
                        const std::vector<std::string> &args,
                        const std::vector<std::pair<std::string, std::string>> &env,
-                       int timeout_s)
+                       int timeout_s, int terminate_after_ms)
 {
     ProgramRun run;
     int out_pipe[2], err_pipe[2];
@@ -85,23 +85,32 @@ ProgramRun run_program(const std::string &exe, const std::string &program_name,
     // Read both streams as they come, so that neither pipe can fill up and stall the child.
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&run.out, &run.err};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(timeout_s);
+    const auto terminate_at = started + std::chrono::milliseconds(terminate_after_ms);
+    bool terminate_pending = terminate_after_ms > 0;
     int open_streams = 2;
     bool timed_out = false;
     while (open_streams > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (terminate_pending && now >= terminate_at) {
+            kill(pid, SIGTERM);
+            terminate_pending = false;
+        }
+        const auto until = terminate_pending ? terminate_at : deadline;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        if (!terminate_pending && left <= 0) {
             timed_out = true;
             break;
         }
-        const int ready = poll(fds, 2, static_cast<int>(left));
+        const int ready = poll(fds, 2, static_cast<int>(left > 0 ? left : 0));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0) {
-            timed_out = ready == 0;
+        if (ready == 0)
+            continue;  // a deadline has come: the top of the loop deals with it
+        if (ready < 0)
             break;
-        }
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;

@@ -14,10 +14,12 @@ struct ProgramRun {
 
 // Runs exe with argv[0] = program_name and the given arguments. The environment is this
 // process's, with each (name, value) of env set on top. Gives up after timeout_s seconds.
+// With terminate_after_ms above 0 the program is sent SIGTERM once that time has passed,
+// which SDL turns into a quit request, as if the window had been closed.
 ProgramRun run_program(const std::string &exe, const std::string &program_name,
                        const std::vector<std::string> &args,
                        const std::vector<std::pair<std::string, std::string>> &env,
-                       int timeout_s = 30);
+                       int timeout_s = 30, int terminate_after_ms = 0);
 
 // A fresh empty folder under /tmp to serve as HOME; removed by remove_tree.
 std::string make_temp_home();
