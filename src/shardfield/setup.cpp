@@ -1,5 +1,7 @@
 #include "shardfield/setup.h"
 
+#include "shardfield/window_scale.h"
+
 #include <SDL_image.h>
 
 #include <chrono>
@@ -214,8 +216,10 @@ void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
     std::srand(wall_clock_seed());  // the only seeding: every random choice follows from it
+    apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
+    apply_window_scale();  // needs the desktop size from SDL, and must come before the mode
     open_display();
     load_background();
     seticon();

@@ -1,0 +1,83 @@
+# Installation and the Debian package. Included at the end of the top-level
+# CMakeLists.txt, once the targets exist.
+#
+#   cmake --install build            bin/shardfield, share/shardfield/images/, the desktop
+#                                    entry, the icon and the man page under the prefix
+#   -DSHARDFIELD_GAMES_LAYOUT=ON     games/shardfield and share/games/shardfield/images/,
+#                                    as Debian's games are laid out
+#   -DSHARDFIELD_INSTALL_DATA=ON     the game reads its pictures from where they are
+#                                    installed (unless SHARDFIELD_DATA_DIR is given)
+#   cpack -G DEB                     a .deb of the same layout (see scripts/package)
+
+include(GNUInstallDirs)
+
+option(SHARDFIELD_GAMES_LAYOUT "Install into games/ and share/games/ as Debian's games do" OFF)
+option(SHARDFIELD_INSTALL_DATA
+       "Read the pictures from the installed share directory instead of SHARDFIELD_DATA_DIR" OFF)
+
+if(SHARDFIELD_GAMES_LAYOUT)
+  set(SHARDFIELD_INSTALL_BINDIR games)
+  set(SHARDFIELD_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATAROOTDIR}/games/shardfield)
+else()
+  set(SHARDFIELD_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(SHARDFIELD_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATAROOTDIR}/shardfield)
+endif()
+
+# The data directory compiled into the game. An explicit SHARDFIELD_DATA_DIR always wins;
+# the built-in default is replaced by the installed share directory when asked to.
+set(SHARDFIELD_BUILTIN_DATA_DIR "/mnt/hd/user/shardfield/")
+if(SHARDFIELD_INSTALL_DATA AND SHARDFIELD_DATA_DIR STREQUAL SHARDFIELD_BUILTIN_DATA_DIR)
+  set(SHARDFIELD_INSTALLED_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${SHARDFIELD_INSTALL_SHAREDIR}/")
+  # The target was defined with the cache value; only the game's own copy of data_dir.cpp
+  # changes (the tests' fixture games keep theirs).
+  set_property(TARGET shardfield_data_dir PROPERTY COMPILE_DEFINITIONS
+               "SHARDFIELD_DATA_DIR=\"${SHARDFIELD_INSTALLED_DATA_DIR}\"")
+  message(STATUS "Shardfield reads its pictures from ${SHARDFIELD_INSTALLED_DATA_DIR}")
+elseif(SHARDFIELD_INSTALL_DATA)
+  message(STATUS "Shardfield reads its pictures from ${SHARDFIELD_DATA_DIR} (given explicitly)")
+endif()
+
+# The data directory the installed game really reads, for the man page.
+if(DEFINED SHARDFIELD_INSTALLED_DATA_DIR)
+  set(SHARDFIELD_MAN_DATA_DIR "${SHARDFIELD_INSTALLED_DATA_DIR}")
+else()
+  set(SHARDFIELD_MAN_DATA_DIR "${SHARDFIELD_DATA_DIR}")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/shardfield.6.in
+               ${CMAKE_BINARY_DIR}/packaging/shardfield.6 @ONLY)
+
+set(SHARDFIELD_INSTALLED_EXE "${CMAKE_INSTALL_PREFIX}/${SHARDFIELD_INSTALL_BINDIR}/shardfield")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/shardfield.desktop.in
+               ${CMAKE_BINARY_DIR}/packaging/shardfield.desktop @ONLY)
+
+install(TARGETS shardfield RUNTIME DESTINATION ${SHARDFIELD_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/images/icon.png ${CMAKE_SOURCE_DIR}/data/images/redspot.jpg
+        DESTINATION ${SHARDFIELD_INSTALL_SHAREDIR}/images)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/shardfield.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/images/icon.png
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps
+        RENAME shardfield.png)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/shardfield.6
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/shardfield RENAME copyright)
+
+# The Debian package: the same files under the same prefix the game was built for, so the
+# compiled-in data directory matches; dpkg-shlibdeps finds the libraries it needs.
+set(CPACK_PACKAGE_NAME shardfield)
+set(CPACK_PACKAGE_VENDOR "the Shardfield developers")
+set(CPACK_PACKAGE_CONTACT "The Shardfield developers <shardfield@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vector arcade game: turn, thrust and shoot drifting rocks")
+set(CPACK_PACKAGE_DESCRIPTION "Shardfield is a single-player arcade game drawn entirely with\n\
+colour-graded vector lines. The ship turns, thrusts and shoots drifting\n\
+asteroids on a wrapping playfield, and a hit asteroid breaks into smaller ones.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps asks for libsdl1.2debian, which the classic SDL 1.2 and sdl12-compat
+# both provide; sdl12-compat comes first, as only it opens the window scaled.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim | libsdl1.2debian")
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,77 @@
+#include "shardfield/window_scale.h"
+
+#include "shardfield/setup.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace shardfield {
+
+namespace {
+
+// How many whole copies of `size` fit into four fifths of `room`. 64-bit, so that no
+// desktop size can overflow.
+long long scale_along(int room, int size)
+{
+    const long long share = static_cast<long long>(room) * window_share_num;
+    return share / (static_cast<long long>(size) * window_share_den);
+}
+
+void set_unless_set(const char *name, const char *value)
+{
+    setenv(name, value, 0);  // 0: a value the player gave is kept
+}
+
+}  // namespace
+
+int window_scale_for_desktop(int desktop_w, int desktop_h)
+{
+    if (desktop_w <= 0 || desktop_h <= 0)
+        return 1;
+    const long long scale = std::min(scale_along(desktop_w, screen_width),
+                                     scale_along(desktop_h, screen_height));
+    return scale < 1 ? 1 : static_cast<int>(scale);
+}
+
+void set_presentation_defaults(bool has_gpu)
+{
+    // The classic SDL 1.2 ignores all of these.
+    set_unless_set("SDL12COMPAT_SCALE_METHOD", "nearest");
+
+    // Without a GPU, sdl12-compat's OpenGL path runs on Mesa's software rasteriser and
+    // costs about five times the CPU of SDL's own software renderer at the same scale.
+    // The two variables only work together, so a player who set either keeps control.
+    if (!has_gpu && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+        std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr) {
+        set_unless_set("SDL_RENDER_DRIVER", "software");
+        set_unless_set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+    }
+}
+
+void apply_presentation_defaults()
+{
+    set_presentation_defaults(access(gpu_render_node, F_OK) == 0);
+}
+
+void set_window_scale_default(int desktop_w, int desktop_h)
+{
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%d", window_scale_for_desktop(desktop_w, desktop_h));
+    set_unless_set("SDL12COMPAT_WINDOW_SCALING", scale);
+}
+
+void apply_window_scale()
+{
+    // Before the first mode is set, current_w and current_h give the desktop's size
+    // (0 where the video driver cannot tell).
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    const int desktop_w = info != nullptr ? info->current_w : 0;
+    const int desktop_h = info != nullptr ? info->current_h : 0;
+    set_window_scale_default(desktop_w, desktop_h);
+}
+
+}  // namespace shardfield
