@@ -70,6 +70,10 @@ extern std::array<bullet_type, max_bullets> bullets;
 extern std::array<asteroid_type, max_asteroids> asteroids;
 extern std::array<bit_type, max_bits> bits;
 
+// Narrows a 64-bit intermediate to 32 bits, saturating: values a sane game never reaches
+// (a damaged save, an endless thrust) stay defined instead of overflowing.
+int32_t clamp32(int64_t value);
+
 void add_bullet(int32_t x, int32_t y, int32_t angle, int32_t xm, int32_t ym);
 void add_asteroid(int32_t x, int32_t y, int32_t xm, int32_t ym, int32_t size);
 void add_bit(int32_t x, int32_t y, int32_t xm, int32_t ym);

@@ -1,10 +1,12 @@
 // shardfield/setup: the program's start-up and shutdown. Reads the command line, seeds
 // rand, opens SDL video, the joystick and the 480x272 display, loads the background and
 // the icon, sets the caption. Owns the display globals below; called only by main.
+// The data directory alone lives in data_dir.cpp, so the tests can build it twice.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdio>
 
 namespace shardfield {
@@ -29,5 +31,8 @@ void show_usage(FILE *stream, const char *program_name);
 SDL_Surface *set_vid_mode(Uint32 flags);
 void seticon();
 void finish();
+
+// Bytes of the icon's transparency mask: one bit per pixel, each row rounded up to bytes.
+std::size_t icon_mask_size(int width, int height);
 
 }  // namespace shardfield

@@ -1,0 +1,68 @@
+# Sourced by scripts/play and scripts/test. Installs the Debian 12 packages the checkout
+# needs, and only those that are missing; configures and builds the checkout.
+
+# What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
+play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
+# What the tests need on top.
+test_packages="xvfb xdotool imagemagick x11-utils"
+
+# Is this package installed (not merely known, removed or half-configured)?
+package_installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+# Installs whichever of the given packages are missing. SDL 1.2 comes from either of two
+# providers that conflict: sdl12-compat (ours) or the classic libsdl1.2-dev. Whichever is
+# there is used and never replaced; with neither, sdl12-compat is installed in the same
+# call as everything else, so that libsdl-image1.2-dev does not pull in the classic one.
+install_missing_packages() {
+    local missing=() package
+    if ! package_installed libsdl1.2-compat-dev && ! package_installed libsdl1.2-dev; then
+        missing+=(libsdl1.2-compat-dev)
+    fi
+    for package in "$@"; do
+        package_installed "$package" || missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]}; install them as root (no sudo here)." >&2
+            return 1
+        fi
+        as_root=(sudo)
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# Configures build/ with the checkout's own pictures and builds the given targets
+# (everything when none are given). Quiet unless something goes wrong.
+configure_and_build() {
+    local checkout log
+    checkout="$(pwd)"
+    log="$(mktemp)"
+    if ! cmake -S "$checkout" -B "$checkout/build" \
+            -DSHARDFIELD_DATA_DIR="$checkout/data/" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    local targets=() target status=0
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    log="$(mktemp)"
+    cmake --build "$checkout/build" -j"$(nproc)" "${targets[@]}" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$log" >&2
+    else
+        grep -i -A4 'warning' "$log" >&2 || true
+    fi
+    rm -f "$log"
+    return "$status"
+}

@@ -1,0 +1,277 @@
+// The command line and the start-up, run against the built game as a separate process:
+// what each argument list prints on which stream, and the exit status.
+#include "shardfield/run_program.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string program_name = "./my-shardfield";
+
+const std::string version_line = "Shardfield - Version 1.1.0 (2002.04.20)\n";
+
+const std::string usage =
+    "Usage: " + program_name + " {--help | --usage | --version | --copying }\n"
+    "       " + program_name + " [--fullscreen] [--nosound]\n\n";
+
+const std::string version_text = version_line + "State format file version 2001.12.01\n";
+
+const std::string controls =
+    "Keyboard controls:\n"
+    "  Left/Right - Rotate ship\n"
+    "  Up         - Thrust engines\n"
+    "  Space      - Fire weapons\n"
+    "  Shift      - Respawn after death (or wait)\n"
+    "  Escape     - Return to title screen\n"
+    "\n"
+    "Joystick controls:\n"
+    "  Left/Right - Rotate ship\n"
+    "  Fire-A     - Thrust engines\n"
+    "  Fire-B     - Fire weapons\n"
+    "\n"
+    "Run with \"--usage\" for command-line options...\n"
+    "Run with \"--copying\" for copying information...\n";
+
+const std::string no_joystick = "\nWarning: No joysticks available.\n";
+
+std::string sdl_error_tail(const std::string &error)
+{
+    return "The Simple DirectMedia error that occured was:\n" + error + "\n\n";
+}
+
+// Lines of text, each with its newline.
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const size_t stop = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, stop - start));
+        start = stop;
+    }
+    return lines;
+}
+
+// A driver name SDL cannot have: informational options must end the program before SDL
+// is touched, and any SDL start-up would fail loudly with it.
+const std::pair<std::string, std::string> no_video = {"SDL_VIDEODRIVER", "nonexistent-driver"};
+const std::pair<std::string, std::string> dummy_video = {"SDL_VIDEODRIVER", "dummy"};
+
+enum class Stream { out, err };
+
+struct OptionCase {
+    const char *name;      // test name
+    std::vector<std::string> args;
+    Stream stream;         // where the text goes; the other stream stays empty
+    std::string text;
+    int status;
+};
+
+void PrintTo(const OptionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLine, PrintsTheTextOnItsStreamAndEnds)
+{
+    const OptionCase &c = GetParam();
+    const std::string home = make_temp_home();
+    ASSERT_FALSE(home.empty());
+    const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, c.args,
+                                       {no_video, {"HOME", home}});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.stream == Stream::out ? c.text : "");
+    EXPECT_EQ(run.err, c.stream == Stream::err ? c.text : "");
+    EXPECT_TRUE(folder_entries(home).empty()) << "an option run left something in HOME";
+    remove_tree(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(
+        OptionCase{"LongVersion", {"--version"}, Stream::out, version_text, 0},
+        OptionCase{"ShortVersion", {"-v"}, Stream::out, version_text, 0},
+        OptionCase{"LongUsage", {"--usage"}, Stream::out, usage, 0},
+        OptionCase{"ShortUsage", {"-u"}, Stream::out, usage, 0},
+        // The flags are accepted in any order and number; the option after them decides.
+        OptionCase{"FlagsInAnyOrderThenUsage",
+                   {"-q", "-f", "--nosound", "--nosound", "--fullscreen", "-u"}, Stream::out, usage, 0},
+        OptionCase{"FullScreenThenVersion", {"-f", "--version"}, Stream::out, version_text, 0},
+        // Nothing after an informational option is looked at.
+        OptionCase{"VersionThenHelp", {"--version", "--help"}, Stream::out, version_text, 0},
+        OptionCase{"ShortLettersRunTogether", {"-fq"}, Stream::err, usage, 1},
+        OptionCase{"DoubledLetter", {"-ff"}, Stream::err, usage, 1},
+        OptionCase{"LongFormInCapitals", {"--HELP"}, Stream::err, usage, 1},
+        OptionCase{"ShortFormInCapitals", {"-H"}, Stream::err, usage, 1},
+        OptionCase{"LongFormWithValue", {"--help=yes"}, Stream::err, usage, 1},
+        OptionCase{"LoneDash", {"-"}, Stream::err, usage, 1},
+        OptionCase{"TwoDashesAlone", {"--"}, Stream::err, usage, 1},
+        OptionCase{"DashWithOtherLetter", {"-x"}, Stream::err, usage, 1},
+        OptionCase{"EmptyArgument", {""}, Stream::err, usage, 1},
+        OptionCase{"PlainWord", {"word"}, Stream::err, usage, 1},
+        OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage, 1},
+        OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage, 1},
+        OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err, usage,
+                   1}),
+    [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
+
+// The help text: version line, an empty line, two credit lines, an empty line, then the
+// controls exactly, and a final newline so that it ends in an empty line.
+TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--help", "junk"}, {"-q", "-h", "-x"}}) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, args, {no_video});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[0], version_line);
+        EXPECT_EQ(lines[1], "\n");
+        EXPECT_NE(lines[2].find("Programming"), std::string::npos) << lines[2];
+        EXPECT_NE(lines[3].find("Music"), std::string::npos) << lines[3];
+        EXPECT_EQ(run.out.substr(lines[0].size() + lines[1].size() + lines[2].size() +
+                                 lines[3].size()),
+                  "\n" + controls + "\n");
+    }
+}
+
+// The licence notice: after the version line, two blocks, the first opening with an
+// empty line, each ending with one; MIT licence, this project's copyright.
+TEST(CommandLineCopying, PrintsVersionAndTwoLicenceBlocks)
+{
+    for (const char *option : {"--copying", "-c"}) {
+        SCOPED_TRACE(option);
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {option}, {no_video});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        ASSERT_EQ(run.out.rfind(version_line + "\n", 0), 0u) << run.out;
+        const std::string notice = run.out.substr(version_line.size() + 1);
+        const size_t gap = notice.find("\n\n");
+        ASSERT_NE(gap, std::string::npos);
+        const std::string first = notice.substr(0, gap + 1);
+        const std::string second = notice.substr(gap + 2);
+        EXPECT_GE(split_lines(first).size(), 1u);
+        ASSERT_GE(second.size(), 3u);
+        EXPECT_EQ(second.substr(second.size() - 2), "\n\n");
+        EXPECT_EQ(second.find("\n\n"), second.size() - 2) << "more than two blocks";
+        EXPECT_NE(first.find("MIT licence"), std::string::npos);
+        EXPECT_NE(first.find("the Shardfield developers"), std::string::npos);
+    }
+}
+
+// Successful start-ups on the dummy driver, which has no joystick: the only thing said
+// is the one joystick warning, whichever flags are given.
+TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, {"-f", "-q"}, {"-q", "-f"}, {"--nosound", "--nosound"},
+          {"--fullscreen"}}) {
+        SCOPED_TRACE(args.empty() ? "(no arguments)" : args[0]);
+        const std::string home = make_temp_home();
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, args,
+                                           {dummy_video, {"HOME", home}});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, no_joystick);
+        remove_tree(home);
+    }
+}
+
+// What SDL itself says when video cannot start on this driver. Asked in a child process:
+// after a failed start SDL will not open a display again in the same process.
+std::string video_init_error(const char *driver)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+            const char *error = SDL_GetError();
+            if (write(fds[1], error, std::strlen(error)) < 0)
+                _exit(2);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string error;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        error.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return error;
+}
+
+// What SDL_image says about a picture it cannot load.
+std::string picture_error(const std::string &path)
+{
+    SDL_Surface *picture = IMG_Load(path.c_str());
+    if (picture != nullptr) {
+        SDL_FreeSurface(picture);
+        return "(the picture loaded)";
+    }
+    return SDL_GetError();
+}
+
+// A fatal start-up failure: the message on standard error, status 1, and the state file
+// neither read nor written.
+void expect_fatal(const std::string &exe, const std::vector<std::string> &args,
+                  const std::pair<std::string, std::string> &driver, const std::string &message)
+{
+    const std::string home = make_temp_home();
+    ASSERT_FALSE(home.empty());
+    const ProgramRun run = run_program(exe, program_name, args, {driver, {"HOME", home}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, message);
+    EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
+    remove_tree(home);
+}
+
+TEST(StartUpFailure, VideoThatCannotStartIsFatal)
+{
+    const std::string error = video_init_error("nonexistent-driver");
+    ASSERT_FALSE(error.empty()) << "SDL accepted a driver that does not exist";
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-f"}})
+        expect_fatal(SHARDFIELD_EXE, args, no_video,
+                     "\nError: I could not initialize video!\n" + sdl_error_tail(error));
+}
+
+TEST(StartUpFailure, MissingBackgroundIsFatalAfterTheDisplayOpened)
+{
+    const std::string path = std::string(SHARDFIELD_EMPTY_DATA_DIR) + "images/redspot.jpg";
+    expect_fatal(SHARDFIELD_EMPTY_DATA_EXE, {}, dummy_video,
+                 no_joystick + "\nError: I could not open the background image:\n" + path + "\n" +
+                     sdl_error_tail(picture_error(path)));
+}
+
+TEST(StartUpFailure, MissingIconIsFatal)
+{
+    const std::string path = std::string(SHARDFIELD_NO_ICON_DATA_DIR) + "images/icon.png";
+    expect_fatal(SHARDFIELD_NO_ICON_EXE, {"-f"}, dummy_video,
+                 no_joystick + "\nError: I could not load the icon image: " + path + "\n" +
+                     sdl_error_tail(picture_error(path)));
+}
+
+}  // namespace
