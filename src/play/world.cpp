@@ -41,6 +41,9 @@ constexpr int bit_life = 16;           // frames
 constexpr int extra_life_every = 10000;  // points
 constexpr int message_size = 40;       // glyph size a new message starts at
 constexpr int max_level_asteroids = 10;
+// No spray in play is larger than a crash's 50; a damaged size must not stall the frame
+// for minutes in a loop of particles that could not be stored anyway.
+constexpr int32_t max_spray = 1000;
 
 // rand() % n for any n: a value is drawn even when n cannot divide (a damaged size), so
 // the random stream stays in step; the random part is then 0.
@@ -156,7 +159,8 @@ void hurt_asteroid(int index, int32_t hxm, int32_t hym, int32_t count)
     const int64_t corner_y = int64_t(a.y) - 10 * size;
     const int64_t drift_x = (int64_t(a.xm) + hxm) / 3;
     const int64_t drift_y = (int64_t(a.ym) + hym) / 3;
-    for (int32_t n = 0; n < count; ++n) {
+    const int32_t sprays = std::min(count, max_spray);
+    for (int32_t n = 0; n < sprays; ++n) {
         const int64_t bx = corner_x + rand() % 20;
         const int64_t by = corner_y + rand() % 20;
         const int64_t bxm = rand_mod(3 * size) - size + drift_x;

@@ -1,0 +1,147 @@
+#include "play_fixture.h"
+
+#include "play/game.h"
+#include "shardfield/setup.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void PlayTest::SetUp()
+{
+    ScreenTest::SetUp();
+    const SDL_PixelFormat *f = shardfield::screen->format;
+    shardfield::bkgd = SDL_CreateRGBSurface(SDL_SWSURFACE, shardfield::screen_width,
+                                            shardfield::screen_height, f->BitsPerPixel,
+                                            f->Rmask, f->Gmask, f->Bmask, 0);
+    ASSERT_NE(shardfield::bkgd, nullptr);
+    SDL_FillRect(shardfield::bkgd, nullptr, SDL_MapRGB(shardfield::bkgd->format, bg_r, bg_g, bg_b));
+    fill(bg_r, bg_g, bg_b);
+    shardfield::fullscreen = 0;
+    srand(1);
+    play::game_pending = 0;
+    play::high = 0;
+    play::begin_game();
+    empty_field();
+    play::text_zoom = 0;
+}
+
+void PlayTest::TearDown()
+{
+    SDL_FreeSurface(shardfield::bkgd);
+    shardfield::bkgd = nullptr;
+    ScreenTest::TearDown();
+}
+
+void PlayTest::empty_field()
+{
+    for (auto &b : play::bullets)
+        b = play::bullet_type{};
+    for (auto &a : play::asteroids)
+        a = play::asteroid_type{};
+    for (auto &b : play::bits)
+        b = play::bit_type{};
+    place(keeper_slot, keeper_x, keeper_y, 1);
+}
+
+void PlayTest::remove_keeper()
+{
+    play::asteroids[keeper_slot].alive = 0;
+}
+
+play::asteroid_type &PlayTest::place(int slot, int x, int y, int size, int xm, int ym)
+{
+    play::asteroid_type &a = play::asteroids[slot];
+    a = play::asteroid_type{};
+    a.alive = 1;
+    a.size = size;
+    a.x = x;
+    a.y = y;
+    a.xm = xm;
+    a.ym = ym;
+    for (int k = 0; k < render::asteroid_vertices; ++k)
+        a.shape[k] = render::shape_type{k % 3, 60 * k + 20};
+    return a;
+}
+
+void PlayTest::ship_at(int px, int py)
+{
+    play::x = px * play::subpixels;
+    play::y = py * play::subpixels;
+}
+
+void PlayTest::push_key(Uint8 type, SDLKey key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+void PlayTest::push_button(Uint8 type, Uint8 button)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.jbutton.type = type;
+    e.jbutton.button = button;
+    e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+void PlayTest::push_axis(Uint8 axis, Sint16 value)
+{
+    SDL_Event e{};
+    e.type = SDL_JOYAXISMOTION;
+    e.jaxis.type = SDL_JOYAXISMOTION;
+    e.jaxis.axis = axis;
+    e.jaxis.value = value;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+void PlayTest::push_quit()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+void PlayTest::frames(int n)
+{
+    for (int i = 0; i < n; ++i)
+        play::game_frame();
+}
+
+int PlayTest::drawn_in(int x0, int y0, int x1, int y1) const
+{
+    int n = 0;
+    for (int py = y0; py <= y1; ++py)
+        for (int px = x0; px <= x1; ++px)
+            n += pixel(px, py) != background();
+    return n;
+}
+
+namespace {
+
+template <typename T>
+void append(std::vector<unsigned char> &out, const T &value)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+}  // namespace
+
+std::vector<unsigned char> world_bytes()
+{
+    using namespace play;
+    std::vector<unsigned char> out;
+    for (int32_t v : {x, y, xm, ym, angle, player_alive, player_die_timer, score, high, level,
+                      lives, game_pending, text_zoom})
+        append(out, v);
+    append(out, zoom_str);
+    append(out, bullets);
+    append(out, asteroids);
+    append(out, bits);
+    return out;
+}
