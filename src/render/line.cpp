@@ -32,14 +32,6 @@ unsigned char to_byte(float v)
     return static_cast<unsigned char>(static_cast<unsigned>(static_cast<int>(v)));
 }
 
-// Truncates an accumulator toward zero for mkcolor (which limits it to 255).
-int to_channel(float v)
-{
-    if (!(v > -2147483648.0f && v < 2147483648.0f))
-        return 0;
-    return static_cast<int>(v);
-}
-
 bool finite4(float a, float b, float c, float d)
 {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -139,11 +131,195 @@ bool lock_screen()
     return true;
 }
 
-// One column; rows in either order and anywhere. The rows that cannot touch the screen
-// (above row -1, whose shadow is the first that can land on row 0, or below row 271) are
-// not written, but the accumulators still step through them exactly, so the visible rows
-// get the colours of the full walk.
-void column(int x, wide y1, color_type c1, wide y2, color_type c2)
+// Colour mapping. SDL_MapRGB costs far more than the pixel store, so for packed RGB
+// formats the pixel value is put together here from the format's losses and shifts, once
+// that formula has been checked against SDL_MapRGB for the format. Palette formats, and
+// any format where the check fails, keep calling SDL_MapRGB.
+
+// Everything about a pixel format that SDL_MapRGB reads for a packed format.
+struct format_key {
+    const SDL_PixelFormat *format;
+    const SDL_Palette *palette;
+    Uint32 rmask, gmask, bmask, amask;
+    Uint8 bits, bytes;
+    Uint8 rshift, gshift, bshift, rloss, gloss, bloss;
+
+    bool operator==(const format_key &) const = default;
+};
+
+struct pixel_map {
+    format_key key;
+    bool known;   // key holds the format last checked
+    bool direct;  // the formula below gives what SDL_MapRGB gives
+};
+
+// The format of the surface drawn into last; refreshed whenever that format changes.
+pixel_map screen_map = {};
+
+format_key key_of(const SDL_PixelFormat *f)
+{
+    return format_key{f, f->palette, f->Rmask, f->Gmask, f->Bmask, f->Amask,
+                      f->BitsPerPixel, f->BytesPerPixel, f->Rshift, f->Gshift, f->Bshift,
+                      f->Rloss, f->Gloss, f->Bloss};
+}
+
+inline Uint32 formula(const format_key &k, Uint8 r, Uint8 g, Uint8 b)
+{
+    return Uint32(r >> k.rloss) << k.rshift | Uint32(g >> k.gloss) << k.gshift |
+           Uint32(b >> k.bloss) << k.bshift | k.amask;
+}
+
+// Checks the formula on every level of each channel alone, on greys, and on mixed
+// colours (a fixed sequence, not rand(): the game's random stream is not touched).
+bool formula_matches(SDL_PixelFormat *f, const format_key &k)
+{
+    for (int v = 0; v < 256; ++v) {
+        const Uint8 c = Uint8(v);
+        if (SDL_MapRGB(f, c, 0, 0) != formula(k, c, 0, 0) ||
+            SDL_MapRGB(f, 0, c, 0) != formula(k, 0, c, 0) ||
+            SDL_MapRGB(f, 0, 0, c) != formula(k, 0, 0, c) ||
+            SDL_MapRGB(f, c, c, c) != formula(k, c, c, c))
+            return false;
+    }
+    Uint32 seed = 12345;
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const Uint8 r = Uint8(seed >> 8), g = Uint8(seed >> 16), b = Uint8(seed >> 24);
+        if (SDL_MapRGB(f, r, g, b) != formula(k, r, g, b))
+            return false;
+    }
+    return true;
+}
+
+const pixel_map &map_for(SDL_PixelFormat *f)
+{
+    const format_key k = key_of(f);
+    if (!screen_map.known || !(screen_map.key == k)) {
+        screen_map.key = k;
+        screen_map.known = true;
+        const bool packed = !f->palette && f->BytesPerPixel >= 1 && f->BytesPerPixel <= 4 &&
+                            f->Rshift < 32 && f->Gshift < 32 && f->Bshift < 32 &&
+                            f->Rloss <= 8 && f->Gloss <= 8 && f->Bloss <= 8;
+        screen_map.direct = packed && formula_matches(f, k);
+    }
+    return screen_map;
+}
+
+template <int Bytes>
+inline void store(Uint8 *p, Uint32 pixel)
+{
+    if constexpr (Bytes == 1) {
+        *p = Uint8(pixel);
+    } else if constexpr (Bytes == 2) {
+        const Uint16 v = Uint16(pixel);
+        std::memcpy(p, &v, 2);
+    } else if constexpr (Bytes == 3) {
+        p[0] = Uint8(pixel);
+        p[1] = Uint8(pixel >> 8);
+        p[2] = Uint8(pixel >> 16);
+    } else {
+        std::memcpy(p, &pixel, 4);
+    }
+}
+
+// What one line needs to write pixels: the surface, its mapping, the black of the shadows.
+struct target {
+    SDL_Surface *surface;
+    Uint8 *pixels;
+    int pitch;
+    const format_key *key;
+    Uint32 black;
+};
+
+template <bool Direct>
+inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
+{
+    if constexpr (Direct)
+        return formula(*t.key, r, g, b);
+    else
+        return SDL_MapRGB(t.surface->format, r, g, b);
+}
+
+target target_of(SDL_Surface *s, const pixel_map &pm)
+{
+    return target{s, static_cast<Uint8 *>(s->pixels), s->pitch, &pm.key,
+                  pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
+}
+
+// A colour inside the walks: three ints 0..255. (Built from single bytes on the stack, a
+// color_type passed on would be read back as one word before the byte stores have landed.)
+struct shade {
+    int r, g, b;
+};
+
+inline shade shade_of(color_type c)
+{
+    return shade{c.r, c.g, c.b};
+}
+
+// mkcolor for the column walk: a channel of 256 or more becomes 255.
+inline shade limited(int r, int g, int b)
+{
+    return shade{(r < 256 ? r : 255) & 0xff, (g < 256 ? g : 255) & 0xff, (b < 256 ? b : 255) & 0xff};
+}
+
+// Sets up a column's colour walk: the accumulators start at the start colour, and step by
+// the colour difference over the row difference (none for a single row).
+struct column_colours {
+    float acc[3];
+    float inc[3];
+};
+
+column_colours colours_of(wide y1, shade c1, wide y2, shade c2)
+{
+    column_colours cc = {{float(c1.r), float(c1.g), float(c1.b)}, {0.0f, 0.0f, 0.0f}};
+    if (y2 == y1 + 1) {
+        // Dividing by one changes nothing; a shallow line's columns are mostly two rows.
+        cc.inc[0] = static_cast<float>(c2.r - c1.r);
+        cc.inc[1] = static_cast<float>(c2.g - c1.g);
+        cc.inc[2] = static_cast<float>(c2.b - c1.b);
+    } else if (y2 != y1) {
+        const float rows = static_cast<float>(y2 - y1);
+        cc.inc[0] = static_cast<float>(c2.r - c1.r) / rows;
+        cc.inc[1] = static_cast<float>(c2.g - c1.g) / rows;
+        cc.inc[2] = static_cast<float>(c2.b - c1.b) / rows;
+    }
+    return cc;
+}
+
+// A column wholly on the screen: 0 <= x < 480 and 0 <= y1 <= y2 < 272. Its shadows fall
+// into column x + 1 and its pixels into column x, so writing all shadows first and then
+// all pixels leaves the same result as alternating them row by row. Over at most 272
+// rows the accumulators stay within a hundredth of the two end colours, so they truncate
+// straight into 0..255.
+template <int Bytes, bool Direct>
+void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
+{
+    column_colours cc = colours_of(y1, c1, y2, c2);
+    if (x + 1 < width) {
+        const int last = y2 + 1 < height ? y2 + 1 : height - 1;
+        Uint8 *p = t.pixels + (y1 + 1) * t.pitch + (x + 1) * Bytes;
+        for (int y = y1 + 1; y <= last; ++y, p += t.pitch)
+            store<Bytes>(p, t.black);
+    }
+    Uint8 *p = t.pixels + y1 * t.pitch + x * Bytes;
+    for (int y = y1; y <= y2; ++y, p += t.pitch) {
+        const Uint8 r = Uint8(static_cast<int>(cc.acc[0]));
+        const Uint8 g = Uint8(static_cast<int>(cc.acc[1]));
+        const Uint8 b = Uint8(static_cast<int>(cc.acc[2]));
+        store<Bytes>(p, map_colour<Direct>(t, r, g, b));
+        cc.acc[0] = cc.acc[0] + cc.inc[0];
+        cc.acc[1] = cc.acc[1] + cc.inc[1];
+        cc.acc[2] = cc.acc[2] + cc.inc[2];
+    }
+}
+
+// Any other column: rows in either order and anywhere, every pixel tested. The rows that
+// cannot touch the screen (above row -1, whose shadow is the first that can land on row 0,
+// or below row 271) are not written, but the accumulators still step through them exactly,
+// so the visible rows get the colours of the full walk.
+template <bool Direct>
+void column_anywhere(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
 {
     if (x < -1 || x > width - 1)
         return;  // neither the pixels nor their shadows can reach the screen
@@ -151,20 +327,14 @@ void column(int x, wide y1, color_type c1, wide y2, color_type c2)
         std::swap(y1, y2);
         std::swap(c1, c2);
     }
-    float acc[3] = {float(c1.r), float(c1.g), float(c1.b)};
-    float inc[3] = {0.0f, 0.0f, 0.0f};
-    if (y2 != y1) {
-        float rows = static_cast<float>(y2 - y1);
-        inc[0] = static_cast<float>(int(c2.r) - int(c1.r)) / rows;
-        inc[1] = static_cast<float>(int(c2.g) - int(c1.g)) / rows;
-        inc[2] = static_cast<float>(int(c2.b) - int(c1.b)) / rows;
-    }
-    SDL_Surface *s = shardfield::screen;
+    column_colours cc = colours_of(y1, c1, y2, c2);
+    float *acc = cc.acc;
+    const float *inc = cc.inc;
     wide y = y1;
     // Step through the rows above the screen. Once no accumulator changes any more it
     // never will, so the rest of them can be jumped over.
     while (y < -1 && y <= y2) {
-        float n0 = acc[0] + inc[0], n1 = acc[1] + inc[1], n2 = acc[2] + inc[2];
+        const float n0 = acc[0] + inc[0], n1 = acc[1] + inc[1], n2 = acc[2] + inc[2];
         if (n0 == acc[0] && n1 == acc[1] && n2 == acc[2]) {
             y = -1;
             break;
@@ -176,22 +346,35 @@ void column(int x, wide y1, color_type c1, wide y2, color_type c2)
     }
     const wide last = y2 < height - 1 ? y2 : height - 1;
     for (; y <= last; ++y) {
-        Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-        putpixel(s, x + 1, int(y) + 1, black);
-        Uint32 p = SDL_MapRGB(s->format, to_byte(acc[0]), to_byte(acc[1]), to_byte(acc[2]));
-        putpixel(s, x, int(y), p);
+        putpixel(t.surface, int(x) + 1, int(y) + 1, t.black);
+        putpixel(t.surface, int(x), int(y),
+                 map_colour<Direct>(t, to_byte(acc[0]), to_byte(acc[1]), to_byte(acc[2])));
         acc[0] = acc[0] + inc[0];
         acc[1] = acc[1] + inc[1];
         acc[2] = acc[2] + inc[2];
     }
 }
 
-// One clipped, colour-graded copy of a line, the display already locked.
-void line_locked(const int p[4], color_type c1, color_type c2)
+template <int Bytes, bool Direct>
+void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
+{
+    if (x >= 0 && x < width && y1 >= 0 && y1 < height && y2 >= 0 && y2 < height) {
+        if (y2 < y1)
+            column_on_screen<Bytes, Direct>(t, int(x), int(y2), c2, int(y1), c1);
+        else
+            column_on_screen<Bytes, Direct>(t, int(x), int(y1), c1, int(y2), c2);
+    } else {
+        column_anywhere<Direct>(t, x, y1, c1, y2, c2);
+    }
+}
+
+// One clipped, colour-graded copy of a line (ends on the screen).
+template <int Bytes, bool Direct>
+void walk(const target &t, const int p[4], color_type c1, color_type c2)
 {
     const int x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
     if (x1 == x2) {
-        column(x1, y1, c1, y2, c2);
+        column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
         return;
     }
     const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
@@ -201,23 +384,47 @@ void line_locked(const int p[4], color_type c1, color_type c2)
     const float d[3] = {static_cast<float>(int(c2.r) - int(c1.r)) / run,
                         static_cast<float>(int(c2.g) - int(c1.g)) / run,
                         static_cast<float>(int(c2.b) - int(c1.b)) / run};
+    // Over at most 479 columns the accumulators stay within a hundredth of the two end
+    // colours, so they truncate straight into ints. The row and colour at the far side of
+    // one column are those at the near side of the next, so each is worked out once.
     float acc[3] = {float(c1.r), float(c1.g), float(c1.b)};
+    float fa = static_cast<float>(x1) * m;
+    fa = fa + k;
+    shade a = shade_of(c1);
     for (int x = x1; x != x2; x += s) {
-        float fa = static_cast<float>(x) * m;
-        fa = fa + k;
         float fb = static_cast<float>(x + s) * m;
         fb = fb + k;
-        const int ya = static_cast<int>(fa);
-        const int yb = static_cast<int>(fb);
-        const color_type a =
-            mkcolor(to_channel(acc[0]), to_channel(acc[1]), to_channel(acc[2]));
         acc[0] = acc[0] + d[0];
         acc[1] = acc[1] + d[1];
         acc[2] = acc[2] + d[2];
-        const color_type b =
-            mkcolor(to_channel(acc[0]), to_channel(acc[1]), to_channel(acc[2]));
-        column(x, ya, a, yb, b);
+        const shade b = limited(static_cast<int>(acc[0]), static_cast<int>(acc[1]),
+                                static_cast<int>(acc[2]));
+        column<Bytes, Direct>(t, x, static_cast<int>(fa), a, static_cast<int>(fb), b);
+        fa = fb;
+        a = b;
     }
+}
+
+// Runs f with the column writer for the screen's pixel size and mapping, the display
+// locked; nothing at all for a surface that is missing, cannot be locked, or has a pixel
+// size other than 1 to 4 bytes.
+template <typename F>
+void with_screen(F &&f)
+{
+    if (!lock_screen())
+        return;
+    SDL_Surface *s = shardfield::screen;
+    const pixel_map &pm = map_for(s->format);
+    const target t = target_of(s, pm);
+    const bool d = pm.direct;
+    switch (s->format->BytesPerPixel) {
+    case 1: d ? f.template operator()<1, true>(t) : f.template operator()<1, false>(t); break;
+    case 2: d ? f.template operator()<2, true>(t) : f.template operator()<2, false>(t); break;
+    case 3: d ? f.template operator()<3, true>(t) : f.template operator()<3, false>(t); break;
+    case 4: d ? f.template operator()<4, true>(t) : f.template operator()<4, false>(t); break;
+    default: break;
+    }
+    unlock_screen();
 }
 
 void line_wide(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2)
@@ -225,10 +432,9 @@ void line_wide(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2)
     int p[4];
     if (!clip_wide(x1, y1, x2, y2, p))
         return;
-    if (!lock_screen())
-        return;
-    line_locked(p, c1, c2);
-    unlock_screen();
+    with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        walk<Bytes, Direct>(t, p, c1, c2);
+    });
 }
 
 }  // namespace
@@ -274,10 +480,14 @@ void sdl_drawline(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
 
 void drawvertline(int x, int y1, color_type c1, int y2, color_type c2)
 {
-    if (!lock_screen())
-        return;
-    column(x, y1, c1, y2, c2);
-    unlock_screen();
+    with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        column<Bytes, Direct>(t, x, y1, shade_of(c1), y2, shade_of(c2));
+    });
+}
+
+void forget_screen_format()
+{
+    screen_map = pixel_map{};
 }
 
 int clip(int &x1, int &y1, int &x2, int &y2)

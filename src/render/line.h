@@ -1,6 +1,7 @@
 // render/line: colours, the clipped colour-graded line with its one-pixel drop shadow, and
-// the wrap-around copies. Writes pixels into shardfield::screen; owns no game state; reads
-// no input. Everything the game shows, apart from the background, goes through draw_line.
+// the wrap-around copies. Writes pixels into shardfield::screen (locking it where SDL asks);
+// owns no game state, only the screen's checked colour mapping; reads no input. Everything
+// the game shows, apart from the background, goes through draw_line.
 #pragma once
 
 #include <SDL.h>
@@ -27,5 +28,9 @@ void drawvertline(int x, int y1, color_type c1, int y2, color_type c2);
 int clip(int &x1, int &y1, int &x2, int &y2);
 int encode(float x, float y);
 void putpixel(SDL_Surface *surface, int x, int y, Uint32 pixel);
+
+// Drops the remembered pixel format of the screen (it is also refreshed by itself whenever
+// the screen's format changes), so that the next line checks the colour mapping afresh.
+void forget_screen_format();
 
 }  // namespace render
