@@ -337,12 +337,29 @@ std::string broken_rule(const world_copy &before, int32_t &deaths, soak_figures 
     }
     if (alive_count == max_asteroids)
         ++figures.full_asteroid_frames;
+    // A new asteroid takes the lowest free slot. A slot that was free before the frame, is
+    // free after it and holds the same bytes was free all along (only a spawn writes a free
+    // slot), so no asteroid may have been spawned above it.
+    if (level == before.level) {
+        for (int i = 0; i < max_asteroids; ++i) {
+            if (before.asteroids[i].alive || !asteroids[i].alive)
+                continue;
+            for (int j = 0; j < i; ++j)
+                if (!before.asteroids[j].alive && !asteroids[j].alive &&
+                    std::memcmp(&before.asteroids[j], &asteroids[j], sizeof asteroids[j]) == 0)
+                    return "asteroid " + std::to_string(i) + " skipped free slot " +
+                           std::to_string(j);
+        }
+    }
 
     if (level == before.level + 1) {
         // A level was cleared at the end of this frame and the next one laid out.
         ++figures.levels_cleared;
         if (alive_count != std::min(level + 1, 10))
             return "the new level has " + std::to_string(alive_count) + " asteroids";
+        for (int i = 0; i < alive_count; ++i)
+            if (!asteroids[i].alive)
+                return "the new level left slot " + std::to_string(i) + " free";
         for (const bullet_type &b : bullets)
             if (b.timer != 0)
                 return "a bullet survived the new level";
