@@ -3,8 +3,10 @@
 
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
 play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
-# What the tests need on top.
-test_packages="xvfb xdotool imagemagick x11-utils python3-xlib"
+# What the tests need on top: the display tools for the end-to-end test, clang with its
+# sanitizer and libFuzzer runtimes for the fuzz targets (scripts/fuzz), and what the
+# Debian package check needs (dpkg-shlibdeps, desktop-file-validate).
+test_packages="xvfb xdotool imagemagick x11-utils python3-xlib clang libclang-rt-14-dev dpkg-dev file desktop-file-utils"
 
 # Is this package installed (not merely known, removed or half-configured)?
 package_installed() {
@@ -42,11 +44,25 @@ install_missing_packages() {
 # Configures build/ with the checkout's own pictures and builds the given targets
 # (everything when none are given). Quiet unless something goes wrong.
 configure_and_build() {
-    local checkout log
+    configure_and_build_in build -- "$@"
+}
+
+# Configures the build directory DIR of the checkout with the checkout's own pictures and
+# the cmake options given before "--", then builds the targets given after it (everything
+# when none are given). Quiet unless something goes wrong.
+#   configure_and_build_in build-asan -DSHARDFIELD_SANITIZE=ON --
+configure_and_build_in() {
+    local checkout log dir="$1" options=()
+    shift
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    [ "$#" -gt 0 ] && shift  # the "--"
     checkout="$(pwd)"
     log="$(mktemp)"
-    if ! cmake -S "$checkout" -B "$checkout/build" \
-            -DSHARDFIELD_DATA_DIR="$checkout/data/" >"$log" 2>&1; then
+    if ! cmake -S "$checkout" -B "$checkout/$dir" \
+            -DSHARDFIELD_DATA_DIR="$checkout/data/" "${options[@]}" >"$log" 2>&1; then
         cat "$log" >&2
         rm -f "$log"
         return 1
@@ -57,7 +73,7 @@ configure_and_build() {
         targets+=(--target "$target")
     done
     log="$(mktemp)"
-    cmake --build "$checkout/build" -j"$(nproc)" "${targets[@]}" >"$log" 2>&1 || status=$?
+    cmake --build "$checkout/$dir" -j"$(nproc)" "${targets[@]}" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         cat "$log" >&2
     else

@@ -124,6 +124,10 @@ bool speed_within(int32_t xm, int32_t ym, int32_t limit)
 bool ship_is_sound()
 {
     using namespace play;
+    // A ship in play has no die timer running and is one of the lives: a live ship with
+    // none would crash into lives -1.
+    if (player_alive == 1 && (player_die_timer != 0 || lives < 1))
+        return false;
     return within(player_alive, 0, 1) && within(player_die_timer, 0, 100) &&
            within(lives, 0, max_lives) && within(level, 1, max_level) &&
            within(score, 0, max_score) && within(x, 0, playfield_width * subpixels - 1) &&

@@ -1,0 +1,151 @@
+// Nothing is allocated per frame: heap allocations counted across many frames of play
+// (thrust, turns, shots, crashes, new levels) and of the title screen, on the dummy display
+// over a background. The input is queued before each frame and outside the count; the
+// count covers the whole frame body, SDL's event polling and blit included.
+#include "play/game.h"
+#include "play/world.h"
+#include "shardfield/setup.h"
+#include "support/alloc_counter.h"
+#include "support/screen_fixture.h"
+#include "title/title.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int warm_up_frames = 50;  // SDL sets up its event queue on first use
+constexpr int counted_frames = 3000;
+
+void push_key(SDLKey key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+void push_button(Uint8 button, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.type = event.type;
+    event.jbutton.button = button;
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// A steady mix of everything a frame can be asked to do: turning both ways, thrust on
+// and off, shots from the keyboard and the joystick, forcing the ship back in.
+void push_input(int frame)
+{
+    if (frame % 50 == 0)
+        push_key(SDLK_LEFT, frame % 100 == 0);
+    if (frame % 70 == 0)
+        push_key(SDLK_RIGHT, frame % 140 == 0);
+    if (frame % 90 == 0)
+        push_key(SDLK_UP, frame % 180 == 0);
+    if (frame % 5 == 0)
+        push_key(SDLK_RETURN, true);
+    if (frame % 13 == 0)
+        push_button(1, true);
+    if (frame % 200 == 0)
+        push_key(SDLK_LSHIFT, frame % 400 == 0);
+}
+
+class AllocationTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        if (!alloc_counter::available())
+            GTEST_SKIP() << "AddressSanitizer owns malloc here; allocations are counted in "
+                            "the plain build";
+        ScreenTest::SetUp();
+        background = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 16, 0xf800, 0x07e0,
+                                          0x001f, 0);
+        ASSERT_NE(background, nullptr) << SDL_GetError();
+        SDL_FillRect(background, nullptr, mapped(20, 0, 40));
+        shardfield::bkgd = background;
+        play::game_pending = 0;
+    }
+
+    void TearDown() override
+    {
+        if (!alloc_counter::available())
+            return;
+        shardfield::bkgd = nullptr;
+        if (background)
+            SDL_FreeSurface(background);
+        play::game_pending = 0;
+        ScreenTest::TearDown();
+    }
+
+    SDL_Surface *background = nullptr;
+};
+
+TEST_F(AllocationTest, TheCounterSeesAllocationsInOurCodeAndInSdl)
+{
+    // Through a volatile pointer and a direct operator call, which the compiler may not
+    // drop the way it may drop a new-expression.
+    void *(*volatile allocate)(std::size_t) = std::malloc;
+    long before = alloc_counter::allocations();
+    std::free(allocate(16));
+    ::operator delete(::operator new(16));
+    EXPECT_EQ(alloc_counter::allocations() - before, 2);
+
+    before = alloc_counter::allocations();
+    SDL_FreeSurface(SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 16, 0xf800, 0x07e0, 0x001f, 0));
+    EXPECT_GE(alloc_counter::allocations() - before, 1);
+}
+
+TEST_F(AllocationTest, PlayFramesAllocateNothing)
+{
+    srand(7);
+    play::begin_game();
+    int32_t lowest_lives = play::lives;
+    int32_t first_level = play::level;
+    long allocations = 0;
+    for (int frame = 1; frame <= warm_up_frames + counted_frames; ++frame) {
+        push_input(frame);
+        const long before = alloc_counter::allocations();
+        play::game_frame();
+        if (frame > warm_up_frames)
+            allocations += alloc_counter::allocations() - before;
+        lowest_lives = std::min(lowest_lives, play::lives);
+        if (play::done) {  // game over: straight into the next game
+            play::end_game();
+            play::begin_game();
+        }
+    }
+    play::end_game();
+    std::printf("allocations in %d play frames: %ld\n", counted_frames, allocations);
+    EXPECT_EQ(allocations, 0);
+    // The frames did more than stand still: the ship crashed and the score moved.
+    EXPECT_LT(lowest_lives, 7);
+    EXPECT_TRUE(play::score > 0 || play::level > first_level);
+}
+
+TEST_F(AllocationTest, TitleFramesAllocateNothing)
+{
+    play::score = 1234;
+    play::high = 5678;
+    title::begin_title();
+    long allocations = 0;
+    for (int frame = 1; frame <= warm_up_frames + counted_frames; ++frame) {
+        const long before = alloc_counter::allocations();
+        title::title_frame();
+        if (frame > warm_up_frames)
+            allocations += alloc_counter::allocations() - before;
+    }
+    std::printf("allocations in %d title frames: %ld\n", counted_frames, allocations);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_FALSE(title::title_done());
+}
+
+}  // namespace
