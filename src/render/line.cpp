@@ -287,10 +287,29 @@ inline shade shade_of(color_type c)
     return shade{c.r, c.g, c.b};
 }
 
-// mkcolor for the column walk: a channel of 256 or more becomes 255.
-inline shade limited(int r, int g, int b)
+// The three colour channels in one vector, a fourth lane unused (kept 0). Each lane is added,
+// divided and truncated on its own in single precision, so it rounds exactly as a lone
+// float would; one instruction does all three channels.
+using channels = float __attribute__((vector_size(16)));
+using channel_ints = int __attribute__((vector_size(16)));
+
+inline channels channels_of(shade c)
 {
-    return shade{(r < 256 ? r : 255) & 0xff, (g < 256 ? g : 255) & 0xff, (b < 256 ? b : 255) & 0xff};
+    return channels{float(c.r), float(c.g), float(c.b), 0.0f};
+}
+
+inline channels difference(shade from, shade to)
+{
+    return channels{float(to.r - from.r), float(to.g - from.g), float(to.b - from.b), 0.0f};
+}
+
+// The accumulators truncated toward zero. They stay within a hundredth of the colours
+// they run between (see column_on_screen), so each lane is already a byte, and mkcolor's
+// limit at 255 changes nothing; the mask only keeps table indices in range.
+inline shade truncated(channels acc)
+{
+    const channel_ints v = __builtin_convertvector(acc, channel_ints);
+    return shade{v[0] & 0xff, v[1] & 0xff, v[2] & 0xff};
 }
 
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
@@ -329,7 +348,6 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     const int pitch = t.pitch;
     const Uint32 black = t.black;
     Uint8 *const top = t.pixels + x * Bytes;
-    column_colours cc = colours_of(y1, c1, y2, c2);
     if (x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
         Uint8 *p = top + Bytes + (y1 + 1) * pitch;
@@ -344,16 +362,18 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
             store<Bytes>(p, v);
         return;
     }
-    float r = cc.acc[0], g = cc.acc[1], b = cc.acc[2];
-    const float dr = cc.inc[0], dg = cc.inc[1], db = cc.inc[2];
+    channels acc = channels_of(c1);
+    channels inc = difference(c1, c2);  // one row more: dividing by one changes nothing
+    if (y2 > y1 + 1) {
+        const float rows = static_cast<float>(y2 - y1);
+        inc = inc / channels{rows, rows, rows, rows};
+    } else if (y2 == y1) {
+        inc = channels{};
+    }
     for (int y = y1; y <= y2; ++y, p += pitch) {
-        const Uint8 ir = Uint8(static_cast<int>(r));
-        const Uint8 ig = Uint8(static_cast<int>(g));
-        const Uint8 ib = Uint8(static_cast<int>(b));
-        store<Bytes>(p, map_colour<Direct>(t, ir, ig, ib));
-        r = r + dr;
-        g = g + dg;
-        b = b + db;
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(t, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
     }
 }
 
@@ -415,12 +435,12 @@ void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
 // one column are those at the near side of the next, so each is worked out once.
 struct walk_state {
     float m, k;      // row = x * m + k
-    float d[3];      // colour step per column
+    channels d;      // colour step per column
     int s;           // column step, 1 or -1
     int end;         // the column where the walk stops (the second end's, not drawn)
     int x;           // the next column
     int ya;          // its near row
-    float acc[3];    // the colour accumulators at its near side
+    channels acc;    // the colour accumulators at its near side
     shade a;         // its near colour
     Uint32 pa;       // that colour's pixel value
     // A column of more than two rows, or reaching off the screen, left to column():
@@ -436,11 +456,12 @@ struct walk_state {
 template <int Bytes, bool Direct, bool Flat>
 bool short_columns(const target &t, walk_state &w)
 {
-    const float m = w.m, k = w.k, d0 = w.d[0], d1 = w.d[1], d2 = w.d[2];
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
     const int s = w.s, end = w.end, pitch = t.pitch;
     Uint8 *const pixels = t.pixels;
     const Uint32 black = t.black;
-    float r = w.acc[0], g = w.acc[1], b = w.acc[2];
+    channels acc = w.acc;
     int x = w.x, ya = w.ya;
     shade a = w.a;
     Uint32 pa = w.pa;
@@ -452,12 +473,8 @@ bool short_columns(const target &t, walk_state &w)
         shade e = a;
         Uint32 pe = pa;
         if constexpr (!Flat) {
-            r = r + d0;
-            g = g + d1;
-            b = b + d2;
-            // Over at most 479 columns the accumulators stay within a hundredth of the
-            // two end colours, so they truncate straight into ints.
-            e = limited(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
+            acc = acc + d;
+            e = truncated(acc);
             pe = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
         const int lo = ya < yb ? ya : yb;
@@ -466,13 +483,19 @@ bool short_columns(const target &t, walk_state &w)
             // Row ya takes colour a, row yb colour e. With two rows that is what the
             // graded walk gives, its one step (e - a) / 1 added to a exactly (small whole
             // numbers in float); with one row both stores hit one pixel and a, stored
-            // last, stays. A shadow that would fall off the screen is sent to the
-            // column's own pixel instead, which is stored over afterwards.
+            // last, stays.
             Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
             Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
-            const bool right = x + 1 < width;
-            store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
-            store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            if (hi < height - 1 && x != width - 1) [[likely]] {
+                store<Bytes>(at_a + pitch + Bytes, black);
+                store<Bytes>(at_b + pitch + Bytes, black);
+            } else {
+                // A shadow that would fall off the screen is sent to the column's own
+                // pixel instead, which is stored over afterwards.
+                const bool right = x + 1 < width;
+                store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
+                store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            }
             store<Bytes>(at_b, pe);
             store<Bytes>(at_a, pa);
         } else {
@@ -490,9 +513,7 @@ bool short_columns(const target &t, walk_state &w)
         if (far)
             break;
     }
-    w.acc[0] = r;
-    w.acc[1] = g;
-    w.acc[2] = b;
+    w.acc = acc;
     w.x = x;
     w.ya = ya;
     w.a = a;
@@ -514,17 +535,13 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
     const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-    w.d[0] = static_cast<float>(int(c2.r) - int(c1.r)) / run;
-    w.d[1] = static_cast<float>(int(c2.g) - int(c1.g)) / run;
-    w.d[2] = static_cast<float>(int(c2.b) - int(c1.b)) / run;
+    w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
     w.end = x2;
     w.x = x1;
     float fa = static_cast<float>(x1) * w.m;
     fa = fa + w.k;
     w.ya = static_cast<int>(fa);
-    w.acc[0] = float(c1.r);
-    w.acc[1] = float(c1.g);
-    w.acc[2] = float(c1.b);
+    w.acc = channels_of(shade_of(c1));
     w.a = shade_of(c1);
     w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
     const bool flat = c1.r == c2.r && c1.g == c2.g && c1.b == c2.b;
