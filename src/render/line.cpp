@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -345,9 +346,10 @@ template <int Bytes, bool Direct>
 void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
 {
     // Locals, so that the stores through a byte pointer do not make them be read again.
-    const int pitch = t.pitch;
-    const Uint32 black = t.black;
-    Uint8 *const top = t.pixels + x * Bytes;
+    const target tl = t;
+    const int pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    Uint8 *const top = tl.pixels + x * Bytes;
     if (x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
         Uint8 *p = top + Bytes + (y1 + 1) * pitch;
@@ -357,7 +359,7 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     Uint8 *p = top + y1 * pitch;
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
-        const Uint32 v = map_colour<Direct>(t, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
         for (int y = y1; y <= y2; ++y, p += pitch)
             store<Bytes>(p, v);
         return;
@@ -372,7 +374,7 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     }
     for (int y = y1; y <= y2; ++y, p += pitch) {
         const shade c = truncated(acc);
-        store<Bytes>(p, map_colour<Direct>(t, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
     }
 }
@@ -438,15 +440,77 @@ struct walk_state {
     channels d;      // colour step per column
     int s;           // column step, 1 or -1
     int end;         // the column where the walk stops (the second end's, not drawn)
+    int end_row;     // the row of the line at that column
     int x;           // the next column
     int ya;          // its near row
     channels acc;    // the colour accumulators at its near side
-    shade a;         // its near colour
+    shade a;         // the colour of a one-colour line
     Uint32 pa;       // that colour's pixel value
     // A column of more than two rows, or reaching off the screen, left to column():
     int far_x, far_ya, far_yb;
     shade far_a, far_e;
 };
+
+// The walk of short_columns where every column lies at most at column 478 and every row
+// at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
+// The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
+// increase along it, so they all lie between the near row and the end row.
+template <int Bytes, bool Direct, bool Flat>
+bool inner_columns(const target &t, walk_state &w)
+{
+    const target tl = t;  // see short_columns
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
+    const int s = w.s, end = w.end;
+    const ptrdiff_t pitch = tl.pitch, step = s * Bytes;
+    const Uint32 black = tl.black;
+    channels acc = w.acc;
+    int x = w.x, ya = w.ya;
+    Uint32 pa = w.pa;
+    Uint8 *col = tl.pixels + x * Bytes;
+    Uint8 *at_a = col + ya * pitch;
+    while (x != end) {
+        float fb = static_cast<float>(x + s) * m;
+        fb = fb + k;
+        const int yb = static_cast<int>(fb);
+        channels next = acc;
+        Uint32 pe = pa;
+        if constexpr (!Flat) {
+            next = acc + d;
+            const shade e = truncated(next);
+            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+        }
+        if (unsigned(yb - ya + 1) > 2u) [[unlikely]] {
+            w.far_x = x;
+            w.far_ya = ya;
+            w.far_yb = yb;
+            w.far_a = Flat ? w.a : truncated(acc);
+            w.far_e = Flat ? w.a : truncated(next);
+            w.acc = next;
+            w.x = x + s;
+            w.ya = yb;
+            w.pa = pe;
+            return true;
+        }
+        // As in short_columns: row ya in the near colour, row yb in the far one.
+        Uint8 *const at_b = col + yb * pitch;
+        store<Bytes>(at_a + pitch + Bytes, black);
+        store<Bytes>(at_b + pitch + Bytes, black);
+        store<Bytes>(at_b, pe);
+        store<Bytes>(at_a, pa);
+        x += s;
+        col += step;
+        at_a = at_b + step;
+        ya = yb;
+        acc = next;
+        pa = pe;
+    }
+    w.acc = acc;
+    w.x = x;
+    w.ya = ya;
+    w.pa = pa;
+    return false;
+}
 
 // Walks columns of one or two rows on the screen (every column of a line at most 45
 // degrees steep, nearly always) and stops after any other, which it hands back in the
@@ -456,34 +520,38 @@ struct walk_state {
 template <int Bytes, bool Direct, bool Flat>
 bool short_columns(const target &t, walk_state &w)
 {
+    // Copies the pixel stores cannot be taken to change, so they stay in registers.
+    const auto inner_row = [](int y) { return y >= 0 && y <= height - 2; };
+    if (w.x != width - 1 && inner_row(w.ya) && inner_row(w.end_row))
+        return inner_columns<Bytes, Direct, Flat>(t, w);
+    const target tl = t;
     const float m = w.m, k = w.k;
     const channels d = w.d;
-    const int s = w.s, end = w.end, pitch = t.pitch;
-    Uint8 *const pixels = t.pixels;
-    const Uint32 black = t.black;
+    const int s = w.s, end = w.end, pitch = tl.pitch;
+    Uint8 *const pixels = tl.pixels;
+    const Uint32 black = tl.black;
     channels acc = w.acc;
     int x = w.x, ya = w.ya;
-    shade a = w.a;
     Uint32 pa = w.pa;
     bool far = false;
     while (x != end) {
         float fb = static_cast<float>(x + s) * m;
         fb = fb + k;
         const int yb = static_cast<int>(fb);
-        shade e = a;
+        channels next = acc;
         Uint32 pe = pa;
         if constexpr (!Flat) {
-            acc = acc + d;
-            e = truncated(acc);
-            pe = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+            next = acc + d;
+            const shade e = truncated(next);
+            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
         const int lo = ya < yb ? ya : yb;
         const int hi = ya < yb ? yb : ya;
         if (hi - lo <= 1 && lo >= 0 && hi < height) [[likely]] {
-            // Row ya takes colour a, row yb colour e. With two rows that is what the
-            // graded walk gives, its one step (e - a) / 1 added to a exactly (small whole
-            // numbers in float); with one row both stores hit one pixel and a, stored
-            // last, stays.
+            // Row ya takes the near colour, row yb the far one. With two rows that is
+            // what the graded walk gives, its one step (e - a) / 1 added to a exactly
+            // (small whole numbers in float); with one row both stores hit one pixel and
+            // the near colour, stored last, stays.
             Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
             Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
             if (hi < height - 1 && x != width - 1) [[likely]] {
@@ -502,13 +570,13 @@ bool short_columns(const target &t, walk_state &w)
             w.far_x = x;
             w.far_ya = ya;
             w.far_yb = yb;
-            w.far_a = a;
-            w.far_e = e;
+            w.far_a = Flat ? w.a : truncated(acc);
+            w.far_e = Flat ? w.a : truncated(next);
             far = true;
         }
         x += s;
         ya = yb;
-        a = e;
+        acc = next;
         pa = pe;
         if (far)
             break;
@@ -516,9 +584,43 @@ bool short_columns(const target &t, walk_state &w)
     w.acc = acc;
     w.x = x;
     w.ya = ya;
-    w.a = a;
     w.pa = pa;
     return far;
+}
+
+// A line along one row, x1 != x2: m is 0 and k is y, so every column has the one row y,
+// its pixel in the column's near colour and its shadow on the row below, one column to the
+// right. Pixels and shadows fall on different rows, so they can be written row by row.
+template <int Bytes, bool Direct>
+void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2,
+              channels d)
+{
+    const target tl = t;  // see short_columns
+    const int s = x2 > x1 ? 1 : -1;
+    const int first = s > 0 ? x1 : x2 + 1;  // the leftmost column drawn
+    const int last = s > 0 ? x2 - 1 : x1;   // the rightmost
+    Uint8 *const row = tl.pixels + y * tl.pitch;
+    if (y + 1 < height) {
+        const int shadow_last = last + 1 < width ? last + 1 : width - 1;
+        Uint8 *p = row + tl.pitch + (first + 1) * Bytes;
+        for (int x = first + 1; x <= shadow_last; ++x, p += Bytes)
+            store<Bytes>(p, tl.black);
+    }
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, c1.r, c1.g, c1.b);
+        Uint8 *p = row + first * Bytes;
+        for (int x = first; x <= last; ++x, p += Bytes)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(shade_of(c1));
+    Uint8 *p = row + x1 * Bytes;
+    const ptrdiff_t step = s * Bytes;
+    for (int x = x1; x != x2; x += s, p += step) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + d;
+    }
 }
 
 // One clipped, colour-graded copy of a line (ends on the screen).
@@ -536,7 +638,14 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
     w.s = x2 > x1 ? 1 : -1;
     const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
     w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+    if (y1 == y2) {
+        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2, w.d);
+        return;
+    }
     w.end = x2;
+    float fe = static_cast<float>(x2) * w.m;
+    fe = fe + w.k;
+    w.end_row = static_cast<int>(fe);
     w.x = x1;
     float fa = static_cast<float>(x1) * w.m;
     fa = fa + w.k;
