@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -287,10 +288,29 @@ inline shade shade_of(color_type c)
     return shade{c.r, c.g, c.b};
 }
 
-// mkcolor for the column walk: a channel of 256 or more becomes 255.
-inline shade limited(int r, int g, int b)
+// The three colour channels in one vector, a fourth lane unused (kept 0). Each lane is added,
+// divided and truncated on its own in single precision, so it rounds exactly as a lone
+// float would; one instruction does all three channels.
+using channels = float __attribute__((vector_size(16)));
+using channel_ints = int __attribute__((vector_size(16)));
+
+inline channels channels_of(shade c)
 {
-    return shade{(r < 256 ? r : 255) & 0xff, (g < 256 ? g : 255) & 0xff, (b < 256 ? b : 255) & 0xff};
+    return channels{float(c.r), float(c.g), float(c.b), 0.0f};
+}
+
+inline channels difference(shade from, shade to)
+{
+    return channels{float(to.r - from.r), float(to.g - from.g), float(to.b - from.b), 0.0f};
+}
+
+// The accumulators truncated toward zero. They stay within a hundredth of the colours
+// they run between (see column_on_screen), so each lane is already a byte, and mkcolor's
+// limit at 255 changes nothing; the mask only keeps table indices in range.
+inline shade truncated(channels acc)
+{
+    const channel_ints v = __builtin_convertvector(acc, channel_ints);
+    return shade{v[0] & 0xff, v[1] & 0xff, v[2] & 0xff};
 }
 
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
@@ -326,10 +346,10 @@ template <int Bytes, bool Direct>
 void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
 {
     // Locals, so that the stores through a byte pointer do not make them be read again.
-    const int pitch = t.pitch;
-    const Uint32 black = t.black;
-    Uint8 *const top = t.pixels + x * Bytes;
-    column_colours cc = colours_of(y1, c1, y2, c2);
+    const target tl = t;
+    const int pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    Uint8 *const top = tl.pixels + x * Bytes;
     if (x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
         Uint8 *p = top + Bytes + (y1 + 1) * pitch;
@@ -339,21 +359,23 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     Uint8 *p = top + y1 * pitch;
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
-        const Uint32 v = map_colour<Direct>(t, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
         for (int y = y1; y <= y2; ++y, p += pitch)
             store<Bytes>(p, v);
         return;
     }
-    float r = cc.acc[0], g = cc.acc[1], b = cc.acc[2];
-    const float dr = cc.inc[0], dg = cc.inc[1], db = cc.inc[2];
+    channels acc = channels_of(c1);
+    channels inc = difference(c1, c2);  // one row more: dividing by one changes nothing
+    if (y2 > y1 + 1) {
+        const float rows = static_cast<float>(y2 - y1);
+        inc = inc / channels{rows, rows, rows, rows};
+    } else if (y2 == y1) {
+        inc = channels{};
+    }
     for (int y = y1; y <= y2; ++y, p += pitch) {
-        const Uint8 ir = Uint8(static_cast<int>(r));
-        const Uint8 ig = Uint8(static_cast<int>(g));
-        const Uint8 ib = Uint8(static_cast<int>(b));
-        store<Bytes>(p, map_colour<Direct>(t, ir, ig, ib));
-        r = r + dr;
-        g = g + dg;
-        b = b + db;
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
     }
 }
 
@@ -415,18 +437,80 @@ void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
 // one column are those at the near side of the next, so each is worked out once.
 struct walk_state {
     float m, k;      // row = x * m + k
-    float d[3];      // colour step per column
+    channels d;      // colour step per column
     int s;           // column step, 1 or -1
     int end;         // the column where the walk stops (the second end's, not drawn)
+    int end_row;     // the row of the line at that column
     int x;           // the next column
     int ya;          // its near row
-    float acc[3];    // the colour accumulators at its near side
-    shade a;         // its near colour
+    channels acc;    // the colour accumulators at its near side
+    shade a;         // the colour of a one-colour line
     Uint32 pa;       // that colour's pixel value
     // A column of more than two rows, or reaching off the screen, left to column():
     int far_x, far_ya, far_yb;
     shade far_a, far_e;
 };
+
+// The walk of short_columns where every column lies at most at column 478 and every row
+// at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
+// The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
+// increase along it, so they all lie between the near row and the end row.
+template <int Bytes, bool Direct, bool Flat>
+bool inner_columns(const target &t, walk_state &w)
+{
+    const target tl = t;  // see short_columns
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
+    const int s = w.s, end = w.end;
+    const ptrdiff_t pitch = tl.pitch, step = s * Bytes;
+    const Uint32 black = tl.black;
+    channels acc = w.acc;
+    int x = w.x, ya = w.ya;
+    Uint32 pa = w.pa;
+    Uint8 *col = tl.pixels + x * Bytes;
+    Uint8 *at_a = col + ya * pitch;
+    while (x != end) {
+        float fb = static_cast<float>(x + s) * m;
+        fb = fb + k;
+        const int yb = static_cast<int>(fb);
+        channels next = acc;
+        Uint32 pe = pa;
+        if constexpr (!Flat) {
+            next = acc + d;
+            const shade e = truncated(next);
+            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+        }
+        if (unsigned(yb - ya + 1) > 2u) [[unlikely]] {
+            w.far_x = x;
+            w.far_ya = ya;
+            w.far_yb = yb;
+            w.far_a = Flat ? w.a : truncated(acc);
+            w.far_e = Flat ? w.a : truncated(next);
+            w.acc = next;
+            w.x = x + s;
+            w.ya = yb;
+            w.pa = pe;
+            return true;
+        }
+        // As in short_columns: row ya in the near colour, row yb in the far one.
+        Uint8 *const at_b = col + yb * pitch;
+        store<Bytes>(at_a + pitch + Bytes, black);
+        store<Bytes>(at_b + pitch + Bytes, black);
+        store<Bytes>(at_b, pe);
+        store<Bytes>(at_a, pa);
+        x += s;
+        col += step;
+        at_a = at_b + step;
+        ya = yb;
+        acc = next;
+        pa = pe;
+    }
+    w.acc = acc;
+    w.x = x;
+    w.ya = ya;
+    w.pa = pa;
+    return false;
+}
 
 // Walks columns of one or two rows on the screen (every column of a line at most 45
 // degrees steep, nearly always) and stops after any other, which it hands back in the
@@ -436,68 +520,107 @@ struct walk_state {
 template <int Bytes, bool Direct, bool Flat>
 bool short_columns(const target &t, walk_state &w)
 {
-    const float m = w.m, k = w.k, d0 = w.d[0], d1 = w.d[1], d2 = w.d[2];
-    const int s = w.s, end = w.end, pitch = t.pitch;
-    Uint8 *const pixels = t.pixels;
-    const Uint32 black = t.black;
-    float r = w.acc[0], g = w.acc[1], b = w.acc[2];
+    // Copies the pixel stores cannot be taken to change, so they stay in registers.
+    const auto inner_row = [](int y) { return y >= 0 && y <= height - 2; };
+    if (w.x != width - 1 && inner_row(w.ya) && inner_row(w.end_row))
+        return inner_columns<Bytes, Direct, Flat>(t, w);
+    const target tl = t;
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
+    const int s = w.s, end = w.end, pitch = tl.pitch;
+    Uint8 *const pixels = tl.pixels;
+    const Uint32 black = tl.black;
+    channels acc = w.acc;
     int x = w.x, ya = w.ya;
-    shade a = w.a;
     Uint32 pa = w.pa;
     bool far = false;
     while (x != end) {
         float fb = static_cast<float>(x + s) * m;
         fb = fb + k;
         const int yb = static_cast<int>(fb);
-        shade e = a;
+        channels next = acc;
         Uint32 pe = pa;
         if constexpr (!Flat) {
-            r = r + d0;
-            g = g + d1;
-            b = b + d2;
-            // Over at most 479 columns the accumulators stay within a hundredth of the
-            // two end colours, so they truncate straight into ints.
-            e = limited(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
-            pe = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+            next = acc + d;
+            const shade e = truncated(next);
+            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
         const int lo = ya < yb ? ya : yb;
         const int hi = ya < yb ? yb : ya;
         if (hi - lo <= 1 && lo >= 0 && hi < height) [[likely]] {
-            // Row ya takes colour a, row yb colour e. With two rows that is what the
-            // graded walk gives, its one step (e - a) / 1 added to a exactly (small whole
-            // numbers in float); with one row both stores hit one pixel and a, stored
-            // last, stays. A shadow that would fall off the screen is sent to the
-            // column's own pixel instead, which is stored over afterwards.
+            // Row ya takes the near colour, row yb the far one. With two rows that is
+            // what the graded walk gives, its one step (e - a) / 1 added to a exactly
+            // (small whole numbers in float); with one row both stores hit one pixel and
+            // the near colour, stored last, stays.
             Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
             Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
-            const bool right = x + 1 < width;
-            store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
-            store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            if (hi < height - 1 && x != width - 1) [[likely]] {
+                store<Bytes>(at_a + pitch + Bytes, black);
+                store<Bytes>(at_b + pitch + Bytes, black);
+            } else {
+                // A shadow that would fall off the screen is sent to the column's own
+                // pixel instead, which is stored over afterwards.
+                const bool right = x + 1 < width;
+                store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
+                store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            }
             store<Bytes>(at_b, pe);
             store<Bytes>(at_a, pa);
         } else {
             w.far_x = x;
             w.far_ya = ya;
             w.far_yb = yb;
-            w.far_a = a;
-            w.far_e = e;
+            w.far_a = Flat ? w.a : truncated(acc);
+            w.far_e = Flat ? w.a : truncated(next);
             far = true;
         }
         x += s;
         ya = yb;
-        a = e;
+        acc = next;
         pa = pe;
         if (far)
             break;
     }
-    w.acc[0] = r;
-    w.acc[1] = g;
-    w.acc[2] = b;
+    w.acc = acc;
     w.x = x;
     w.ya = ya;
-    w.a = a;
     w.pa = pa;
     return far;
+}
+
+// A line along one row, x1 != x2: m is 0 and k is y, so every column has the one row y,
+// its pixel in the column's near colour and its shadow on the row below, one column to the
+// right. Pixels and shadows fall on different rows, so they can be written row by row.
+template <int Bytes, bool Direct>
+void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2,
+              channels d)
+{
+    const target tl = t;  // see short_columns
+    const int s = x2 > x1 ? 1 : -1;
+    const int first = s > 0 ? x1 : x2 + 1;  // the leftmost column drawn
+    const int last = s > 0 ? x2 - 1 : x1;   // the rightmost
+    Uint8 *const row = tl.pixels + y * tl.pitch;
+    if (y + 1 < height) {
+        const int shadow_last = last + 1 < width ? last + 1 : width - 1;
+        Uint8 *p = row + tl.pitch + (first + 1) * Bytes;
+        for (int x = first + 1; x <= shadow_last; ++x, p += Bytes)
+            store<Bytes>(p, tl.black);
+    }
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, c1.r, c1.g, c1.b);
+        Uint8 *p = row + first * Bytes;
+        for (int x = first; x <= last; ++x, p += Bytes)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(shade_of(c1));
+    Uint8 *p = row + x1 * Bytes;
+    const ptrdiff_t step = s * Bytes;
+    for (int x = x1; x != x2; x += s, p += step) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + d;
+    }
 }
 
 // One clipped, colour-graded copy of a line (ends on the screen).
@@ -514,17 +637,20 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
     const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-    w.d[0] = static_cast<float>(int(c2.r) - int(c1.r)) / run;
-    w.d[1] = static_cast<float>(int(c2.g) - int(c1.g)) / run;
-    w.d[2] = static_cast<float>(int(c2.b) - int(c1.b)) / run;
+    w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+    if (y1 == y2) {
+        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2, w.d);
+        return;
+    }
     w.end = x2;
+    float fe = static_cast<float>(x2) * w.m;
+    fe = fe + w.k;
+    w.end_row = static_cast<int>(fe);
     w.x = x1;
     float fa = static_cast<float>(x1) * w.m;
     fa = fa + w.k;
     w.ya = static_cast<int>(fa);
-    w.acc[0] = float(c1.r);
-    w.acc[1] = float(c1.g);
-    w.acc[2] = float(c1.b);
+    w.acc = channels_of(shade_of(c1));
     w.a = shade_of(c1);
     w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
     const bool flat = c1.r == c2.r && c1.g == c2.g && c1.b == c2.b;

@@ -256,3 +256,41 @@ TEST_F(LineReferenceTest, ColumnsMatchThePlainWalk)
 }
 
 }  // namespace
+
+// Lines along one row (written row by row), and lines whose rows all keep their shadows on
+// the screen (walked without edge tests) next to ones that reach row 271 or column 479 at
+// one end only, graded and one-coloured, in both directions.
+TEST_F(LineReferenceTest, RowLinesAndInnerLinesMatchThePlainWalk)
+{
+    make_pairs();
+    std::mt19937 gen(31337);
+    auto pick = [&gen](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        shardfield::screen = pairs[i].first;
+        for (int n = 0; n < 900; ++n) {
+            const int kind = n % 3;
+            int x1 = pick(-40, 519), y1 = pick(-3, 274);
+            int x2 = pick(-40, 519), y2 = y1;
+            if (kind == 1) {
+                // Inside rows 0..270 and columns 0..478, any slope.
+                x1 = pick(0, 478);
+                x2 = pick(0, 478);
+                y1 = pick(0, 270);
+                y2 = pick(0, 270);
+            } else if (kind == 2) {
+                // One end on the last row or column or just inside it.
+                x1 = pick(0, 479);
+                y1 = pick(0, 271);
+                x2 = pick(476, 479);
+                y2 = pick(268, 271);
+                if (n % 2)
+                    std::swap(x1, x2), std::swap(y1, y2);
+            }
+            const color_type c1 = any_colour(gen);
+            const color_type c2 = n % 4 == 0 ? c1 : any_colour(gen);
+            render::draw_line(x1, y1, c1, x2, y2, c2);
+            plain_line(pairs[i].second, x1, y1, c1, x2, y2, c2);
+        }
+        EXPECT_TRUE(same_pixels(pairs[i].first, pairs[i].second)) << formats[i].name;
+    }
+}
