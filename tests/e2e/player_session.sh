@@ -46,7 +46,7 @@ start_game() {
     HOME=$home SDL12COMPAT_WINDOW_SCALING=$scale "$game" 2>"$work/stderr" &
     game_pid=$!
     window=
-    for _ in $(seq 200); do
+    for _ in $(seq 300); do
         window=$(xdotool search --onlyvisible --name '^Shardfield$' 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && break
         sleep 0.1
@@ -67,10 +67,11 @@ count_pixels() {
             END { print n + 0 }'
 }
 
-# Waits up to five seconds for a region to hold at least (or, with "none", no) such pixels.
+# Waits up to twenty seconds (a loaded machine, a sanitizer build) for a region to hold at
+# least (or, with "none", no) such pixels.
 expect_pixels() {
     local what=$1 x=$2 y=$3 w=$4 h=$5 condition=$6 at_least=$7
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         local n
         n=$(count_pixels "$x" "$y" "$w" "$h" "$condition")
         if [ "$at_least" = none ]; then [ "$n" -eq 0 ] && return 0
@@ -92,7 +93,7 @@ press() {
 }
 
 expect_exit_ok() {
-    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
     local status=0
     wait "$game_pid" || status=$?
     game_pid=
