@@ -31,8 +31,10 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Xvfb picks a free display number itself and writes it to fd 3. -noreset: the classic SDL
+# 1.2 opens the display, closes it and opens it again; as the only client it would catch
+# the server resetting in between and fail with "Couldn't open X11 display".
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -110,6 +112,7 @@ expect_field() {
 
 # 1. A first game, left and saved pending.
 start_game 1
+provider=$(/usr/bin/python3 "$here/sdl_provider.py" "$game_pid") || fail "cannot tell which SDL the game uses"
 title_shows_start
 title_hides_continue
 press BackSpace
@@ -143,11 +146,17 @@ expect_field level 1
 [ "$(field shapes)" = "$first_game" ] || fail "continuing did not resume the saved game"
 
 # 3. Scaled window: a click on START throws the pending game away and starts a new one;
-#    closing the window while playing saves the new game, still pending.
-start_game 2
+#    closing the window while playing saves the new game, still pending. Only sdl12-compat
+#    scales the window; under the classic SDL 1.2 the same steps run unscaled.
+if [ "$provider" = sdl12-compat ]; then
+    start_game 2
+else
+    echo "SKIP scaled window: $provider SDL 1.2 has no window scaling; the click runs unscaled"
+    start_game 1
+fi
 title_shows_start
 title_shows_continue
-xdotool mousemove --window "$window" $((240 * 2)) $((187 * 2)) click 1
+xdotool mousemove --window "$window" $((240 * scale)) $((187 * scale)) click 1
 play_is_shown
 /usr/bin/python3 "$here/close_window.py" "$window"
 expect_exit_ok
@@ -157,4 +166,4 @@ expect_field level 1
 expect_field lives 7
 [ "$(field shapes)" != "$first_game" ] || fail "START did not start a new game"
 
-echo "player session: every check passed"
+echo "player session ($provider): every check passed"
