@@ -2,6 +2,7 @@
 
 #include "play/game.h"
 #include "shardfield/setup.h"
+#include "support/events.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -71,39 +72,22 @@ void PlayTest::ship_at(int px, int py)
 
 void PlayTest::push_key(Uint8 type, SDLKey key)
 {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_event(key_event(key, type))) << SDL_GetError();
 }
 
 void PlayTest::push_button(Uint8 type, Uint8 button)
 {
-    SDL_Event e{};
-    e.type = type;
-    e.jbutton.type = type;
-    e.jbutton.button = button;
-    e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_event(joy_button_event(button, type))) << SDL_GetError();
 }
 
 void PlayTest::push_axis(Uint8 axis, Sint16 value)
 {
-    SDL_Event e{};
-    e.type = SDL_JOYAXISMOTION;
-    e.jaxis.type = SDL_JOYAXISMOTION;
-    e.jaxis.axis = axis;
-    e.jaxis.value = value;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_event(joy_axis_event(axis, value))) << SDL_GetError();
 }
 
 void PlayTest::push_quit()
 {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_event(quit_event())) << SDL_GetError();
 }
 
 void PlayTest::frames(int n)

@@ -5,6 +5,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "shardfield/setup.h"
+#include "support/events.h"
 #include "support/alloc_counter.h"
 #include "support/screen_fixture.h"
 #include "title/title.h"
@@ -23,22 +24,12 @@ constexpr int counted_frames = 3000;
 
 void push_key(SDLKey key, bool down)
 {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
+    push_event(key_event(key, down ? SDL_KEYDOWN : SDL_KEYUP));
 }
 
 void push_button(Uint8 button, bool down)
 {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.type = event.type;
-    event.jbutton.button = button;
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
+    push_event(joy_button_event(button, down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP));
 }
 
 // A steady mix of everything a frame can be asked to do: turning both ways, thrust on

@@ -9,6 +9,7 @@
 #include "play/world.h"
 #include "render/polar.h"
 #include "shardfield/setup.h"
+#include "support/events.h"
 #include "shardfield/state_file.h"
 #include "soak/guarded_surface.h"
 
@@ -104,39 +105,22 @@ int32_t wrapped(int64_t value, int32_t length)
 
 void push_key(SDLKey key, bool down)
 {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
+    push_event(key_event(key, down ? SDL_KEYDOWN : SDL_KEYUP));
 }
 
 void push_button(Uint8 button, bool down)
 {
-    SDL_Event event{};
-    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.type = event.type;
-    event.jbutton.button = button;
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
+    push_event(joy_button_event(button, down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP));
 }
 
 void push_axis(Uint8 axis, Sint16 value)
 {
-    SDL_Event event{};
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = axis;
-    event.jaxis.value = value;
-    SDL_PushEvent(&event);
+    push_event(joy_axis_event(axis, value));
 }
 
 void push_quit()
 {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
+    push_event(quit_event());
 }
 
 // The player: stretches of random presses and releases of every key and button, and

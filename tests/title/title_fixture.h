@@ -2,6 +2,7 @@
 // title reads, put back after every test, and helpers that queue input events.
 #pragma once
 
+#include "support/events.h"
 #include "support/screen_fixture.h"
 
 #include "play/world.h"
@@ -62,25 +63,13 @@ protected:
 
     static void push_key(SDLKey key, Uint8 type = SDL_KEYDOWN)
     {
-        SDL_Event event{};
-        event.type = type;
-        event.key.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+        ASSERT_TRUE(push_event(key_event(key, type))) << SDL_GetError();
     }
 
     static void push_click(int x, int y, Uint8 button = SDL_BUTTON_LEFT,
                            Uint8 type = SDL_MOUSEBUTTONDOWN)
     {
-        SDL_Event event{};
-        event.type = type;
-        event.button.type = type;
-        event.button.button = button;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = Uint16(x);
-        event.button.y = Uint16(y);
-        ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+        ASSERT_TRUE(push_event(mouse_button_event(x, y, button, type))) << SDL_GetError();
     }
 
     static void push_type(Uint8 type)
