@@ -166,6 +166,9 @@ struct format_key {
 struct pixel_map {
     format_key key;
     bool known;   // key holds the format last checked
+    // What the format held when it was checked, compared byte for byte on every line: a
+    // freed format whose memory comes back for another surface must not pass for it.
+    SDL_PixelFormat seen;
     bool direct;  // the formula below gives what SDL_MapRGB gives
     // For a direct format, the formula split by channel: a pixel is red[r] | green[g] |
     // blue[b], the alpha mask folded into red. The same bits as the formula, in three loads.
@@ -210,8 +213,25 @@ bool formula_matches(SDL_PixelFormat *f, const format_key &k)
     return true;
 }
 
+// The format's fields in two runs that hold no padding: the palette and the ten bytes after
+// it, then the masks up to and including the alpha byte.
+constexpr size_t head_bytes = offsetof(SDL_PixelFormat, Ashift) + 1;
+constexpr size_t tail_from = offsetof(SDL_PixelFormat, Rmask);
+constexpr size_t tail_bytes = offsetof(SDL_PixelFormat, alpha) + 1 - tail_from;
+
+bool same_format(const SDL_PixelFormat *f, const SDL_PixelFormat &seen)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(f);
+    const auto *b = reinterpret_cast<const unsigned char *>(&seen);
+    return std::memcmp(a, b, head_bytes) == 0 &&
+           std::memcmp(a + tail_from, b + tail_from, tail_bytes) == 0;
+}
+
 const pixel_map &map_for(SDL_PixelFormat *f)
 {
+    if (screen_map.known && screen_map.key.format == f && same_format(f, screen_map.seen))
+        [[likely]]
+        return screen_map;
     const format_key k = key_of(f);
     if (!screen_map.known || !(screen_map.key == k)) {
         screen_map.key = k;
@@ -228,6 +248,9 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                 screen_map.blue[v] = Uint32(c >> k.bloss) << k.bshift;
             }
     }
+    std::memcpy(&screen_map.seen, f, head_bytes);
+    std::memcpy(reinterpret_cast<unsigned char *>(&screen_map.seen) + tail_from,
+                reinterpret_cast<const unsigned char *>(f) + tail_from, tail_bytes);
     return screen_map;
 }
 
