@@ -170,9 +170,10 @@ struct pixel_map {
     // freed format whose memory comes back for another surface must not pass for it.
     SDL_PixelFormat seen;
     bool direct;  // the formula below gives what SDL_MapRGB gives
-    // For a direct format, the formula split by channel: a pixel is red[r] | green[g] |
-    // blue[b], the alpha mask folded into red. The same bits as the formula, in three loads.
-    std::array<Uint32, 256> red, green, blue;
+    // For a direct format, the formula split by channel: a pixel is channel[r] |
+    // channel[256 + g] | channel[512 + b], the alpha mask folded into red. The same bits as
+    // the formula, in three loads from one base (one register in the column loops).
+    std::array<Uint32, 768> channel;
 };
 
 // The format of the surface drawn into last; refreshed whenever that format changes.
@@ -243,9 +244,9 @@ const pixel_map &map_for(SDL_PixelFormat *f)
         if (screen_map.direct)
             for (int v = 0; v < 256; ++v) {
                 const Uint8 c = Uint8(v);
-                screen_map.red[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
-                screen_map.green[v] = Uint32(c >> k.gloss) << k.gshift;
-                screen_map.blue[v] = Uint32(c >> k.bloss) << k.bshift;
+                screen_map.channel[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
+                screen_map.channel[256 + v] = Uint32(c >> k.gloss) << k.gshift;
+                screen_map.channel[512 + v] = Uint32(c >> k.bloss) << k.bshift;
             }
     }
     std::memcpy(&screen_map.seen, f, head_bytes);
@@ -276,7 +277,7 @@ struct target {
     SDL_Surface *surface;
     Uint8 *pixels;
     int pitch;
-    const Uint32 *red, *green, *blue;  // the channel tables of a direct format
+    const Uint32 *channel;  // the channel tables of a direct format, red, green, blue
     Uint32 black;
 };
 
@@ -284,7 +285,7 @@ template <bool Direct>
 inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
 {
     if constexpr (Direct)
-        return t.red[r] | t.green[g] | t.blue[b];
+        return t.channel[r] | (t.channel + 256)[g] | (t.channel + 512)[b];
     else
         return SDL_MapRGB(t.surface->format, r, g, b);
 }
@@ -294,9 +295,7 @@ target target_of(SDL_Surface *s, const pixel_map &pm)
     return target{s,
                   static_cast<Uint8 *>(s->pixels),
                   s->pitch,
-                  pm.red.data(),
-                  pm.green.data(),
-                  pm.blue.data(),
+                  pm.channel.data(),
                   pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
 }
 
@@ -488,12 +487,19 @@ bool inner_columns(const target &t, walk_state &w)
     const ptrdiff_t pitch = tl.pitch, step = s * Bytes;
     const Uint32 black = tl.black;
     channels acc = w.acc;
-    int x = w.x, ya = w.ya;
+    // Columns are counted down rather than compared with the end, and the next column is
+    // carried as a float (a whole number below 480, so adding the step is exact and gives
+    // what converting x + s gives): fewer values live across the loop, none of them on the
+    // stack.
+    int left = (end - w.x) * s;
+    const float fs = static_cast<float>(s);
+    float fx = static_cast<float>(w.x);
+    int ya = w.ya;
     Uint32 pa = w.pa;
-    Uint8 *col = tl.pixels + x * Bytes;
-    Uint8 *at_a = col + ya * pitch;
-    while (x != end) {
-        float fb = static_cast<float>(x + s) * m;
+    Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
+    while (left != 0) {
+        fx = fx + fs;
+        float fb = fx * m;
         fb = fb + k;
         const int yb = static_cast<int>(fb);
         channels next = acc;
@@ -503,7 +509,9 @@ bool inner_columns(const target &t, walk_state &w)
             const shade e = truncated(next);
             pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
-        if (unsigned(yb - ya + 1) > 2u) [[unlikely]] {
+        const int dy = yb - ya;
+        if (unsigned(dy + 1) > 2u) [[unlikely]] {
+            const int x = end - left * s;
             w.far_x = x;
             w.far_ya = ya;
             w.far_yb = yb;
@@ -516,20 +524,19 @@ bool inner_columns(const target &t, walk_state &w)
             return true;
         }
         // As in short_columns: row ya in the near colour, row yb in the far one.
-        Uint8 *const at_b = col + yb * pitch;
+        Uint8 *const at_b = at_a + dy * pitch;
         store<Bytes>(at_a + pitch + Bytes, black);
         store<Bytes>(at_b + pitch + Bytes, black);
         store<Bytes>(at_b, pe);
         store<Bytes>(at_a, pa);
-        x += s;
-        col += step;
+        --left;
         at_a = at_b + step;
         ya = yb;
         acc = next;
         pa = pe;
     }
     w.acc = acc;
-    w.x = x;
+    w.x = end;
     w.ya = ya;
     w.pa = pa;
     return false;
