@@ -473,10 +473,38 @@ struct walk_state {
     shade far_a, far_e;
 };
 
+// What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
+// first, in colours c1 to c2, where no shadow can fall off the screen.
+template <int Bytes, bool Direct>
+[[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
+                                             shade c2)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    Uint8 *p = top + pitch + Bytes;
+    for (int i = 0; i <= n; ++i, p += pitch)
+        store<Bytes>(p, tl.black);
+    p = top;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        for (int i = 0; i <= n; ++i, p += pitch)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(c1);
+    const float rows = static_cast<float>(n);
+    const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
+    }
+}
+
 // The walk of short_columns where every column lies at most at column 478 and every row
 // at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
 // The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
 // increase along it, so they all lie between the near row and the end row.
+// Longer columns are written here as well, so it hands none back (false).
 template <int Bytes, bool Direct, bool Flat>
 bool inner_columns(const target &t, walk_state &w)
 {
@@ -510,25 +538,22 @@ bool inner_columns(const target &t, walk_state &w)
             pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
         const int dy = yb - ya;
-        if (unsigned(dy + 1) > 2u) [[unlikely]] {
-            const int x = end - left * s;
-            w.far_x = x;
-            w.far_ya = ya;
-            w.far_yb = yb;
-            w.far_a = Flat ? w.a : truncated(acc);
-            w.far_e = Flat ? w.a : truncated(next);
-            w.acc = next;
-            w.x = x + s;
-            w.ya = yb;
-            w.pa = pe;
-            return true;
-        }
-        // As in short_columns: row ya in the near colour, row yb in the far one.
         Uint8 *const at_b = at_a + dy * pitch;
-        store<Bytes>(at_a + pitch + Bytes, black);
-        store<Bytes>(at_b + pitch + Bytes, black);
-        store<Bytes>(at_b, pe);
-        store<Bytes>(at_a, pa);
+        if (unsigned(dy + 1) > 2u) [[unlikely]] {
+            // A longer column, wholly inside too: written here as column() would write it.
+            const shade a = Flat ? w.a : truncated(acc);
+            const shade e = Flat ? w.a : truncated(next);
+            if (dy > 0)
+                inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
+            else
+                inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+        } else {
+            // As in short_columns: row ya in the near colour, row yb in the far one.
+            store<Bytes>(at_a + pitch + Bytes, black);
+            store<Bytes>(at_b + pitch + Bytes, black);
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
+        }
         --left;
         at_a = at_b + step;
         ya = yb;
