@@ -166,10 +166,14 @@ struct format_key {
 struct pixel_map {
     format_key key;
     bool known;   // key holds the format last checked
+    // What the format held when it was checked, compared byte for byte on every line: a
+    // freed format whose memory comes back for another surface must not pass for it.
+    SDL_PixelFormat seen;
     bool direct;  // the formula below gives what SDL_MapRGB gives
-    // For a direct format, the formula split by channel: a pixel is red[r] | green[g] |
-    // blue[b], the alpha mask folded into red. The same bits as the formula, in three loads.
-    std::array<Uint32, 256> red, green, blue;
+    // For a direct format, the formula split by channel: a pixel is channel[r] |
+    // channel[256 + g] | channel[512 + b], the alpha mask folded into red. The same bits as
+    // the formula, in three loads from one base (one register in the column loops).
+    std::array<Uint32, 768> channel;
 };
 
 // The format of the surface drawn into last; refreshed whenever that format changes.
@@ -210,8 +214,25 @@ bool formula_matches(SDL_PixelFormat *f, const format_key &k)
     return true;
 }
 
+// The format's fields in two runs that hold no padding: the palette and the ten bytes after
+// it, then the masks up to and including the alpha byte.
+constexpr size_t head_bytes = offsetof(SDL_PixelFormat, Ashift) + 1;
+constexpr size_t tail_from = offsetof(SDL_PixelFormat, Rmask);
+constexpr size_t tail_bytes = offsetof(SDL_PixelFormat, alpha) + 1 - tail_from;
+
+bool same_format(const SDL_PixelFormat *f, const SDL_PixelFormat &seen)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(f);
+    const auto *b = reinterpret_cast<const unsigned char *>(&seen);
+    return std::memcmp(a, b, head_bytes) == 0 &&
+           std::memcmp(a + tail_from, b + tail_from, tail_bytes) == 0;
+}
+
 const pixel_map &map_for(SDL_PixelFormat *f)
 {
+    if (screen_map.known && screen_map.key.format == f && same_format(f, screen_map.seen))
+        [[likely]]
+        return screen_map;
     const format_key k = key_of(f);
     if (!screen_map.known || !(screen_map.key == k)) {
         screen_map.key = k;
@@ -223,11 +244,14 @@ const pixel_map &map_for(SDL_PixelFormat *f)
         if (screen_map.direct)
             for (int v = 0; v < 256; ++v) {
                 const Uint8 c = Uint8(v);
-                screen_map.red[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
-                screen_map.green[v] = Uint32(c >> k.gloss) << k.gshift;
-                screen_map.blue[v] = Uint32(c >> k.bloss) << k.bshift;
+                screen_map.channel[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
+                screen_map.channel[256 + v] = Uint32(c >> k.gloss) << k.gshift;
+                screen_map.channel[512 + v] = Uint32(c >> k.bloss) << k.bshift;
             }
     }
+    std::memcpy(&screen_map.seen, f, head_bytes);
+    std::memcpy(reinterpret_cast<unsigned char *>(&screen_map.seen) + tail_from,
+                reinterpret_cast<const unsigned char *>(f) + tail_from, tail_bytes);
     return screen_map;
 }
 
@@ -253,7 +277,7 @@ struct target {
     SDL_Surface *surface;
     Uint8 *pixels;
     int pitch;
-    const Uint32 *red, *green, *blue;  // the channel tables of a direct format
+    const Uint32 *channel;  // the channel tables of a direct format, red, green, blue
     Uint32 black;
 };
 
@@ -261,7 +285,7 @@ template <bool Direct>
 inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
 {
     if constexpr (Direct)
-        return t.red[r] | t.green[g] | t.blue[b];
+        return t.channel[r] | (t.channel + 256)[g] | (t.channel + 512)[b];
     else
         return SDL_MapRGB(t.surface->format, r, g, b);
 }
@@ -271,9 +295,7 @@ target target_of(SDL_Surface *s, const pixel_map &pm)
     return target{s,
                   static_cast<Uint8 *>(s->pixels),
                   s->pitch,
-                  pm.red.data(),
-                  pm.green.data(),
-                  pm.blue.data(),
+                  pm.channel.data(),
                   pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
 }
 
@@ -451,10 +473,38 @@ struct walk_state {
     shade far_a, far_e;
 };
 
+// What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
+// first, in colours c1 to c2, where no shadow can fall off the screen.
+template <int Bytes, bool Direct>
+[[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
+                                             shade c2)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    Uint8 *p = top + pitch + Bytes;
+    for (int i = 0; i <= n; ++i, p += pitch)
+        store<Bytes>(p, tl.black);
+    p = top;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        for (int i = 0; i <= n; ++i, p += pitch)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(c1);
+    const float rows = static_cast<float>(n);
+    const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
+    }
+}
+
 // The walk of short_columns where every column lies at most at column 478 and every row
 // at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
 // The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
 // increase along it, so they all lie between the near row and the end row.
+// Longer columns are written here as well, so it hands none back (false).
 template <int Bytes, bool Direct, bool Flat>
 bool inner_columns(const target &t, walk_state &w)
 {
@@ -465,12 +515,19 @@ bool inner_columns(const target &t, walk_state &w)
     const ptrdiff_t pitch = tl.pitch, step = s * Bytes;
     const Uint32 black = tl.black;
     channels acc = w.acc;
-    int x = w.x, ya = w.ya;
+    // Columns are counted down rather than compared with the end, and the next column is
+    // carried as a float (a whole number below 480, so adding the step is exact and gives
+    // what converting x + s gives): fewer values live across the loop, none of them on the
+    // stack.
+    int left = (end - w.x) * s;
+    const float fs = static_cast<float>(s);
+    float fx = static_cast<float>(w.x);
+    int ya = w.ya;
     Uint32 pa = w.pa;
-    Uint8 *col = tl.pixels + x * Bytes;
-    Uint8 *at_a = col + ya * pitch;
-    while (x != end) {
-        float fb = static_cast<float>(x + s) * m;
+    Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
+    while (left != 0) {
+        fx = fx + fs;
+        float fb = fx * m;
         fb = fb + k;
         const int yb = static_cast<int>(fb);
         channels next = acc;
@@ -480,33 +537,31 @@ bool inner_columns(const target &t, walk_state &w)
             const shade e = truncated(next);
             pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
         }
-        if (unsigned(yb - ya + 1) > 2u) [[unlikely]] {
-            w.far_x = x;
-            w.far_ya = ya;
-            w.far_yb = yb;
-            w.far_a = Flat ? w.a : truncated(acc);
-            w.far_e = Flat ? w.a : truncated(next);
-            w.acc = next;
-            w.x = x + s;
-            w.ya = yb;
-            w.pa = pe;
-            return true;
+        const int dy = yb - ya;
+        Uint8 *const at_b = at_a + dy * pitch;
+        if (unsigned(dy + 1) > 2u) [[unlikely]] {
+            // A longer column, wholly inside too: written here as column() would write it.
+            const shade a = Flat ? w.a : truncated(acc);
+            const shade e = Flat ? w.a : truncated(next);
+            if (dy > 0)
+                inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
+            else
+                inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+        } else {
+            // As in short_columns: row ya in the near colour, row yb in the far one.
+            store<Bytes>(at_a + pitch + Bytes, black);
+            store<Bytes>(at_b + pitch + Bytes, black);
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
         }
-        // As in short_columns: row ya in the near colour, row yb in the far one.
-        Uint8 *const at_b = col + yb * pitch;
-        store<Bytes>(at_a + pitch + Bytes, black);
-        store<Bytes>(at_b + pitch + Bytes, black);
-        store<Bytes>(at_b, pe);
-        store<Bytes>(at_a, pa);
-        x += s;
-        col += step;
+        --left;
         at_a = at_b + step;
         ya = yb;
         acc = next;
         pa = pe;
     }
     w.acc = acc;
-    w.x = x;
+    w.x = end;
     w.ya = ya;
     w.pa = pa;
     return false;
