@@ -525,11 +525,8 @@ bool inner_columns(const target &t, walk_state &w)
     int ya = w.ya;
     Uint32 pa = w.pa;
     Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
-    while (left != 0) {
-        fx = fx + fs;
-        float fb = fx * m;
-        fb = fb + k;
-        const int yb = static_cast<int>(fb);
+    // One column, its far row yb already worked out.
+    const auto one = [&](int yb) __attribute__((always_inline)) {
         channels next = acc;
         Uint32 pe = pa;
         if constexpr (!Flat) {
@@ -554,11 +551,34 @@ bool inner_columns(const target &t, walk_state &w)
             store<Bytes>(at_b, pe);
             store<Bytes>(at_a, pa);
         }
-        --left;
         at_a = at_b + step;
         ya = yb;
         acc = next;
         pa = pe;
+    };
+    // The rows of four columns at a time, one per lane: each lane multiplies and adds on
+    // its own in single precision and truncates as the cast does, so it gives the scalar
+    // row exactly. The rows do not depend on the pixels, so they are ready well ahead.
+    const channels vm = {m, m, m, m}, vk = {k, k, k, k};
+    channels vx = {fx + fs, fx + 2.0f * fs, fx + 3.0f * fs, fx + 4.0f * fs};
+    const channels v4 = {4.0f * fs, 4.0f * fs, 4.0f * fs, 4.0f * fs};
+    for (; left >= 4; left -= 4) {
+        channels vb = vx * vm;
+        vb = vb + vk;
+        const channel_ints rows = __builtin_convertvector(vb, channel_ints);
+        vx = vx + v4;
+        one(rows[0]);
+        one(rows[1]);
+        one(rows[2]);
+        one(rows[3]);
+    }
+    fx = vx[0] - fs;
+    while (left != 0) {
+        fx = fx + fs;
+        float fb = fx * m;
+        fb = fb + k;
+        one(static_cast<int>(fb));
+        --left;
     }
     w.acc = acc;
     w.x = end;

@@ -294,3 +294,33 @@ TEST_F(LineReferenceTest, RowLinesAndInnerLinesMatchThePlainWalk)
         EXPECT_TRUE(same_pixels(pairs[i].first, pairs[i].second)) << formats[i].name;
     }
 }
+
+// Inner lines of every length from 1 to 13 columns (the rows are worked out several
+// columns at a time, the rest one by one), shallow and steep, in both directions, each
+// alone on a fresh surface so that no later line covers a wrong pixel; and the same
+// lengths crossing the left, right, top and bottom edges.
+TEST_F(LineReferenceTest, EachShortLengthMatchesThePlainWalkAlone)
+{
+    make_pairs();
+    const int starts[][2] = {{100, 100}, {3, 5}, {470, 260}, {-6, 50}, {474, 80}, {200, -3},
+                             {300, 268}};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        shardfield::screen = pairs[i].first;
+        for (const auto &st : starts)
+            for (int len = 1; len <= 13; ++len)
+                for (const int rise : {0, 1, 3, len, 3 * len + 2})
+                    for (const int dir : {1, -1}) {
+                        for (SDL_Surface *s : {pairs[i].first, pairs[i].second})
+                            std::memset(s->pixels, 0x33, size_t(s->pitch) * 272);
+                        const int x1 = st[0], y1 = st[1];
+                        const int x2 = x1 + dir * len, y2 = y1 + (dir > 0 ? rise : -rise);
+                        const color_type c1 = render::mkcolor(250, 3 * len, 17);
+                        const color_type c2 = render::mkcolor(5, 200, 9 * len);
+                        render::draw_line(x1, y1, c1, x2, y2, c2);
+                        plain_line(pairs[i].second, x1, y1, c1, x2, y2, c2);
+                        ASSERT_TRUE(same_pixels(pairs[i].first, pairs[i].second))
+                            << formats[i].name << ": " << x1 << "," << y1 << " to " << x2
+                            << "," << y2;
+                    }
+    }
+}
