@@ -7,6 +7,7 @@
 #include "play/world.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
+#include "support/events.h"
 
 #include <SDL.h>
 
@@ -17,12 +18,7 @@ namespace {
 
 void push_key(SDLKey key, Uint8 type)
 {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
+    push_event(key_event(key, type));
 }
 
 }  // namespace

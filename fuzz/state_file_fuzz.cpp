@@ -7,6 +7,7 @@
 #include "play/world.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
+#include "support/events.h"
 #include "title/title.h"
 
 #include <SDL.h>
@@ -137,32 +138,17 @@ void clear_world()
 
 void push_key(SDLKey key, Uint8 type)
 {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
+    push_event(key_event(key, type));
 }
 
 void push_button(Uint8 button, Uint8 type)
 {
-    SDL_Event event{};
-    event.type = type;
-    event.jbutton.type = type;
-    event.jbutton.button = button;
-    event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
+    push_event(joy_button_event(button, type));
 }
 
 void push_axis(Sint16 value)
 {
-    SDL_Event event{};
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = 0;
-    event.jaxis.value = value;
-    SDL_PushEvent(&event);
+    push_event(joy_axis_event(0, value));
 }
 
 // A fixed bit of play: thrust and turn both ways, fire often from the keyboard and the
