@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,7 +48,7 @@ bool open_display()
 
 void clear_screen(Uint16 pixel)
 {
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     for (int y = 0; y < s->h; ++y) {
         Uint8 *row = static_cast<Uint8 *>(s->pixels) + y * s->pitch;
         for (int x = 0; x < s->w; ++x)
@@ -58,7 +58,7 @@ void clear_screen(Uint16 pixel)
 
 long count_pixels_other_than(Uint16 pixel)
 {
-    const SDL_Surface *s = shardfield::screen;
+    const SDL_Surface *s = render::screen;
     long count = 0;
     for (int y = 0; y < s->h; ++y) {
         const Uint8 *row = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;

@@ -2,7 +2,7 @@
 // that opens every play frame.
 #include "bench_support.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ namespace bench {
 
 namespace {
 
-constexpr size_t frame_bytes = size_t(shardfield::screen_width) * shardfield::screen_height * 2;
+constexpr size_t frame_bytes = size_t(render::screen_width) * render::screen_height * 2;
 static_assert(frame_bytes == 261120);
 
 std::array<unsigned char, frame_bytes> frame_source{};
@@ -34,7 +34,7 @@ void memcpy_frame(benchmark::State &state)
 void background_blit(benchmark::State &state)
 {
     for (auto _ : state) {
-        SDL_BlitSurface(shardfield::bkgd, nullptr, shardfield::screen, nullptr);
+        SDL_BlitSurface(render::bkgd, nullptr, render::screen, nullptr);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_bytes));

@@ -3,7 +3,7 @@
 #include "bench_support.h"
 
 #include "render/line.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <benchmark/benchmark.h>
@@ -26,8 +26,8 @@ struct line_type {
 constexpr int short_lines = 600;   // strokes of 3..20 pixels, like debris and glyphs
 constexpr int shallow_lines = 250; // 100..400 pixels wide, at most a third as tall
 constexpr int steep_lines = 150;   // 100..260 pixels tall, at most a third as wide
-constexpr int width = shardfield::screen_width;
-constexpr int height = shardfield::screen_height;
+constexpr int width = render::screen_width;
+constexpr int height = render::screen_height;
 
 std::vector<line_type> lines;      // what draw_line is given
 std::vector<line_type> pieces;     // the same lines with their wrap-around copies, for lineRGBA
@@ -105,13 +105,13 @@ void build_lines()
 
 void gfx_line(const line_type &l)
 {
-    lineRGBA(shardfield::screen, Sint16(l.x1), Sint16(l.y1), Sint16(l.x2), Sint16(l.y2),
+    lineRGBA(render::screen, Sint16(l.x1), Sint16(l.y1), Sint16(l.x2), Sint16(l.y2),
              l.c1.r, l.c1.g, l.c1.b, 255);
 }
 
 void gfx_shadow(const line_type &l)
 {
-    lineRGBA(shardfield::screen, Sint16(l.x1 + 1), Sint16(l.y1 + 1), Sint16(l.x2 + 1),
+    lineRGBA(render::screen, Sint16(l.x1 + 1), Sint16(l.y1 + 1), Sint16(l.x2 + 1),
              Sint16(l.y2 + 1), 0, 0, 0, 255);
 }
 

@@ -5,7 +5,7 @@
 
 #include "play/game.h"
 #include "play/world.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +121,7 @@ void lay_out_worst_frame()
 
 uint64_t screen_checksum()
 {
-    const SDL_Surface *s = shardfield::screen;
+    const SDL_Surface *s = render::screen;
     uint64_t sum = 1469598103934665603ull;
     for (int y = 0; y < s->h; ++y) {
         const Uint8 *row = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;

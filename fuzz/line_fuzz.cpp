@@ -9,7 +9,7 @@
 //   bytes 17-22  the two colours, r g b each
 // A short last record is filled up with zeros.
 #include "render/line.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "soak/guarded_surface.h"
 
 #include <algorithm>
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         const render::color_type c1{record[17], record[18], record[19]};
         const render::color_type c2{record[20], record[21], record[22]};
 
-        shardfield::screen = surface.view;
+        render::set_target(surface.view);
         switch (call) {
         case 0: render::draw_line(a, b, c1, c, d, c2); break;
         case 1: render::draw_thick_line(a, b, c1, c, d, c2); break;
         case 2: render::sdl_drawline(a, b, c1, c, d, c2); break;
         default: render::drawvertline(a, b, c1, c, c2); break;
         }
-        shardfield::screen = nullptr;
+        render::set_target(nullptr);
 
         const long changed = first_changed_guard(surface);
         if (changed >= 0) {

@@ -5,7 +5,7 @@
 //       fuzz/corpus/state/saved-game
 #include "play/game.h"
 #include "play/world.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "shardfield/state_file.h"
 #include "support/events.h"
 
@@ -28,9 +28,9 @@ int main()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
-    shardfield::screen = SDL_SetVideoMode(shardfield::screen_width, shardfield::screen_height,
-                                          shardfield::screen_depth, SDL_SWSURFACE);
-    if (!shardfield::screen)
+    render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
+                                        render::screen_depth, SDL_SWSURFACE));
+    if (!render::screen)
         return 1;
     shardfield::load_state();
     play::high = 1234;  // a high score from an earlier game

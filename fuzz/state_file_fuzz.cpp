@@ -5,7 +5,7 @@
 // up as a sanitizer report or a value out of range.
 #include "play/game.h"
 #include "play/world.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "shardfield/state_file.h"
 #include "support/events.h"
 #include "title/title.h"
@@ -219,17 +219,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     }
     setenv("HOME", home, 1);
     state_file = std::string(home) + "/.shardfield-state";
-    shardfield::screen = SDL_SetVideoMode(shardfield::screen_width, shardfield::screen_height,
-                                          shardfield::screen_depth, SDL_SWSURFACE);
+    render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
+                                        render::screen_depth, SDL_SWSURFACE));
     // A plain background in the display's format, blitted every frame as in the game.
-    shardfield::bkgd = SDL_CreateRGBSurface(SDL_SWSURFACE, shardfield::screen_width,
-                                            shardfield::screen_height, 16, 0xf800, 0x07e0,
-                                            0x001f, 0);
-    if (!shardfield::screen || !shardfield::bkgd) {
+    render::set_background(SDL_CreateRGBSurface(SDL_SWSURFACE, render::screen_width,
+                                                render::screen_height, 16, 0xf800, 0x07e0,
+                                                0x001f, 0));
+    if (!render::screen || !render::bkgd) {
         std::fprintf(stderr, "state_file_fuzz: no display: %s\n", SDL_GetError());
         std::abort();
     }
-    SDL_FillRect(shardfield::bkgd, nullptr, SDL_MapRGB(shardfield::bkgd->format, 40, 0, 60));
+    SDL_FillRect(render::bkgd, nullptr, SDL_MapRGB(render::bkgd->format, 40, 0, 60));
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "play/world.h"
 #include "render/line.h"
 #include "render/polar.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -133,8 +133,8 @@ bool plain_copy_fits(const SDL_Surface *from, const SDL_Surface *to)
 
 void blit_background()
 {
-    SDL_Surface *from = shardfield::bkgd;
-    SDL_Surface *to = shardfield::screen;
+    SDL_Surface *from = render::bkgd;
+    SDL_Surface *to = render::screen;
     if (!from || !to)
         return;
     if (!plain_copy_fits(from, to)) {
@@ -334,7 +334,7 @@ int end_game()
 {
     if (score >= high)
         high = score;
-    if (shardfield::fullscreen)
+    if (render::fullscreen)
         SDL_ShowCursor(1);
     return quit;
 }
@@ -345,7 +345,7 @@ int game()
     for (;;) {
         const Uint32 start = SDL_GetTicks();
         game_frame();
-        SDL_Flip(shardfield::screen);
+        SDL_Flip(render::screen);
         // Sleep off the rest of the frame; a slow frame is not caught up.
         const Uint32 elapsed = SDL_GetTicks() - start;
         if (elapsed < Uint32(frame_ms))

@@ -1,6 +1,6 @@
 #include "render/line.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <array>
 #include <cmath>
@@ -127,7 +127,7 @@ bool clip_wide(wide x1, wide y1, wide x2, wide y2, int out[4])
 
 void unlock_screen()
 {
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
 }
@@ -135,7 +135,7 @@ void unlock_screen()
 // Locks the display where SDL requires it; false when it cannot be drawn into.
 bool lock_screen()
 {
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     if (!s || !s->format)
         return false;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
@@ -741,7 +741,7 @@ void with_screen(F &&f)
 {
     if (!lock_screen())
         return;
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     const pixel_map &pm = map_for(s->format);
     const target t = target_of(s, pm);
     const bool d = pm.direct;

@@ -1,6 +1,6 @@
 // render/line: colours, the clipped colour-graded line with its one-pixel drop shadow, and
-// the wrap-around copies. Writes pixels into shardfield::screen (locking it where SDL asks);
-// owns no game state, only the screen's checked colour mapping; reads no input. Everything
+// the wrap-around copies. Writes pixels into render::screen (render/target.h), locking it
+// where SDL asks; owns no game state, only the screen's checked colour mapping; reads no input. Everything
 // the game shows, apart from the background, goes through draw_line.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "shardfield/setup.h"
 
+#include "render/target.h"
 #include "shardfield/window_scale.h"
 
 #include <SDL_image.h>
@@ -10,10 +11,12 @@
 
 namespace shardfield {
 
-int fullscreen = 0;
-SDL_Surface *screen = nullptr;
-SDL_Surface *bkgd = nullptr;
 SDL_Joystick *js = nullptr;
+
+using render::fullscreen;
+using render::screen_depth;
+using render::screen_height;
+using render::screen_width;
 
 namespace {
 
@@ -140,9 +143,10 @@ void open_joystick()
 
 void open_display()
 {
+    SDL_Surface *display = nullptr;
     if (fullscreen) {
-        screen = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
-        if (screen == nullptr) {
+        display = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
+        if (display == nullptr) {
             std::fprintf(stderr, "\nWarning: I could not set up fullscreen video for %dx%d mode.\n",
                          screen_width, screen_height);
             print_sdl_error();
@@ -150,13 +154,14 @@ void open_display()
         }
     }
     if (!fullscreen) {
-        screen = set_vid_mode(0);
-        if (screen == nullptr) {
+        display = set_vid_mode(0);
+        if (display == nullptr) {
             std::fputs("\nError: I could not open the display.\n", stderr);
             print_sdl_error();
             die();
         }
     }
+    render::set_target(display);
 }
 
 void load_background()
@@ -168,14 +173,15 @@ void load_background()
         print_sdl_error();
         die();
     }
-    bkgd = SDL_DisplayFormat(picture);
-    if (bkgd == nullptr) {
+    SDL_Surface *background = SDL_DisplayFormat(picture);
+    if (background == nullptr) {
         std::fputs("\nError: I couldn't convert the background imageto the display format!\n",
                    stderr);
         print_sdl_error();
         die();
     }
     SDL_FreeSurface(picture);
+    render::set_background(background);
 }
 
 void set_caption()
@@ -258,10 +264,10 @@ void seticon()
 
 void finish()
 {
-    SDL_FreeSurface(bkgd);
-    bkgd = nullptr;
+    SDL_FreeSurface(render::bkgd);
+    render::set_background(nullptr);
     SDL_Quit();  // closes the joystick and the display as well
-    screen = nullptr;
+    render::set_target(nullptr);
     js = nullptr;
 }
 

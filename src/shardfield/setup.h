@@ -1,6 +1,6 @@
 // shardfield/setup: the program's start-up and shutdown. Reads the command line, seeds
 // rand, opens SDL video, the joystick and the 480x272 display, loads the background and
-// the icon, sets the caption. Owns the display globals below; called only by main.
+// the icon, sets the caption. Owns the joystick; called only by main.
 // The data directory alone lives in data_dir.cpp, so the tests can build it twice.
 #pragma once
 
@@ -11,14 +11,9 @@
 
 namespace shardfield {
 
-constexpr int screen_width = 480;   // display width in pixels
-constexpr int screen_height = 272;  // display height in pixels
-constexpr int screen_depth = 16;    // bits per pixel
-
-extern int fullscreen;         // 1 when the display was opened on a full-screen request
-extern SDL_Surface *screen;    // the display surface; everything draws into it
-extern SDL_Surface *bkgd;      // background picture in the display's format; under every play frame
-extern SDL_Joystick *js;       // joystick 0 when one could be opened, else null
+// The display surface, its background picture and the full-screen flag are render's
+// (render/target.h); setup opens them and hands them over.
+extern SDL_Joystick *js;  // joystick 0 when one could be opened, else null
 
 // The data directory fixed at build time, and the two pictures under it.
 const char *data_dir();

@@ -1,6 +1,6 @@
 #include "shardfield/window_scale.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -32,8 +32,8 @@ int window_scale_for_desktop(int desktop_w, int desktop_h)
 {
     if (desktop_w <= 0 || desktop_h <= 0)
         return 1;
-    const long long scale = std::min(scale_along(desktop_w, screen_width),
-                                     scale_along(desktop_h, screen_height));
+    const long long scale = std::min(scale_along(desktop_w, render::screen_width),
+                                     scale_along(desktop_h, render::screen_height));
     return scale < 1 ? 1 : static_cast<int>(scale);
 }
 

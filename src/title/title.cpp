@@ -3,7 +3,7 @@
 #include "play/world.h"
 #include "render/font.h"
 #include "render/polar.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +123,7 @@ void draw_outline()
 
 void draw_frame()
 {
-    SDL_Surface *screen = shardfield::screen;
+    SDL_Surface *screen = render::screen;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
 
     draw_logo();
@@ -252,7 +252,7 @@ int title()
     do {
         const Uint32 start = SDL_GetTicks();
         title_frame();
-        SDL_Flip(shardfield::screen);
+        SDL_Flip(render::screen);
         const Uint32 spent = SDL_GetTicks() - start;
         if (spent < Uint32(frame_ms))
             SDL_Delay(frame_ms - spent);

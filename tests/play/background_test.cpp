@@ -4,7 +4,7 @@
 #include "play_fixture.h"
 
 #include "play/game.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ protected:
     {
         PlayTest::SetUp();
         // Detail in every pixel, so a shifted or skipped row shows.
-        SDL_Surface *b = shardfield::bkgd;
+        SDL_Surface *b = render::bkgd;
         for (int y = 0; y < b->h; ++y)
             for (int x = 0; x < b->w; ++x) {
                 SDL_Rect dot{Sint16(x), Sint16(y), 1, 1};
@@ -42,16 +42,16 @@ TEST_F(BackgroundTest, FrameShowsWhatTheBlitShows)
         {"colour key",
          [] {
              // A value the region holds, so that some pixels must keep the old screen.
-             SDL_Surface *b = shardfield::bkgd;
+             SDL_Surface *b = render::bkgd;
              SDL_SetColorKey(b, SDL_SRCCOLORKEY, read_pixel(b, 300, 100));
          }},
         {"clip rectangle",
          [] {
              SDL_Rect clip{300, 100, 60, 40};
-             SDL_SetClipRect(shardfield::screen, &clip);
+             SDL_SetClipRect(render::screen, &clip);
          }},
     };
-    SDL_Surface *screen = shardfield::screen;
+    SDL_Surface *screen = render::screen;
     SDL_Surface *expected = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
     ASSERT_NE(expected, nullptr);
     for (const background_case &c : cases) {
@@ -61,7 +61,7 @@ TEST_F(BackgroundTest, FrameShowsWhatTheBlitShows)
         SDL_Rect clip;
         SDL_GetClipRect(screen, &clip);
         SDL_SetClipRect(expected, &clip);
-        SDL_BlitSurface(shardfield::bkgd, nullptr, expected, nullptr);
+        SDL_BlitSurface(render::bkgd, nullptr, expected, nullptr);
         frames(1);
         int wrong = 0, old = 0;
         for (int y = top; y < bottom; ++y)
@@ -74,7 +74,7 @@ TEST_F(BackgroundTest, FrameShowsWhatTheBlitShows)
             EXPECT_EQ(old, 0) << "the plain copy left pixels of the old screen";
         else
             EXPECT_GT(old, 0) << c.name << " was not honoured";
-        SDL_SetColorKey(shardfield::bkgd, 0, 0);
+        SDL_SetColorKey(render::bkgd, 0, 0);
         SDL_SetClipRect(screen, nullptr);
     }
     SDL_FreeSurface(expected);

@@ -3,7 +3,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "play_fixture.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <climits>
 #include <cstdlib>
@@ -573,7 +573,7 @@ TEST_F(PlayTest, TheCursorComesBackOnlyInFullScreen)
 {
     end_game();
     EXPECT_EQ(SDL_ShowCursor(-1), 0);
-    shardfield::fullscreen = 1;
+    render::fullscreen = 1;
     begin_game();
     EXPECT_EQ(SDL_ShowCursor(-1), 0);
     end_game();

@@ -5,7 +5,7 @@
 #include "play/world.h"
 #include "play_fixture.h"
 #include "render/line.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 
 std::vector<Uint8> screen_copy()
 {
-    const SDL_Surface *s = shardfield::screen;
+    const SDL_Surface *s = render::screen;
     const auto *p = static_cast<const Uint8 *>(s->pixels);
     return std::vector<Uint8>(p, p + s->pitch * s->h);
 }

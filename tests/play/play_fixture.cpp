@@ -1,7 +1,7 @@
 #include "play_fixture.h"
 
 #include "play/game.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "support/events.h"
 
 #include <cstdlib>
@@ -10,14 +10,14 @@
 void PlayTest::SetUp()
 {
     ScreenTest::SetUp();
-    const SDL_PixelFormat *f = shardfield::screen->format;
-    shardfield::bkgd = SDL_CreateRGBSurface(SDL_SWSURFACE, shardfield::screen_width,
-                                            shardfield::screen_height, f->BitsPerPixel,
-                                            f->Rmask, f->Gmask, f->Bmask, 0);
-    ASSERT_NE(shardfield::bkgd, nullptr);
-    SDL_FillRect(shardfield::bkgd, nullptr, SDL_MapRGB(shardfield::bkgd->format, bg_r, bg_g, bg_b));
+    const SDL_PixelFormat *f = render::screen->format;
+    render::set_background(SDL_CreateRGBSurface(SDL_SWSURFACE, render::screen_width,
+                                                render::screen_height, f->BitsPerPixel,
+                                                f->Rmask, f->Gmask, f->Bmask, 0));
+    ASSERT_NE(render::bkgd, nullptr);
+    SDL_FillRect(render::bkgd, nullptr, SDL_MapRGB(render::bkgd->format, bg_r, bg_g, bg_b));
     fill(bg_r, bg_g, bg_b);
-    shardfield::fullscreen = 0;
+    render::fullscreen = 0;
     srand(1);
     play::game_pending = 0;
     play::high = 0;
@@ -28,8 +28,8 @@ void PlayTest::SetUp()
 
 void PlayTest::TearDown()
 {
-    SDL_FreeSurface(shardfield::bkgd);
-    shardfield::bkgd = nullptr;
+    SDL_FreeSurface(render::bkgd);
+    render::set_background(nullptr);
     ScreenTest::TearDown();
 }
 

@@ -3,7 +3,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "play_fixture.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,7 @@ struct replay {
 
 uint64_t screen_hash()
 {
-    const SDL_Surface *s = shardfield::screen;
+    const SDL_Surface *s = render::screen;
     const auto *p = static_cast<const unsigned char *>(s->pixels);
     uint64_t h = 1469598103934665603u;
     for (int i = 0; i < s->pitch * s->h; ++i)

@@ -16,7 +16,7 @@ protected:
 
     std::vector<Uint8> grab() const
     {
-        SDL_Surface *s = shardfield::screen;
+        SDL_Surface *s = render::screen;
         const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
         return std::vector<Uint8>(p, p + s->pitch * s->h);
     }

@@ -6,7 +6,7 @@
 
 #include "support/screen_fixture.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <climits>
 #include <cstring>
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        display = shardfield::screen;
+        display = render::screen;
         for (int bits : {8, 16, 24, 32}) {
             SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, big_w, big_h, bits, 0, 0, 0, 0);
             ASSERT_NE(big, nullptr) << SDL_GetError();
@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        shardfield::screen = display;
+        render::set_target(display);
         for (SDL_Surface *s : views)
             SDL_FreeSurface(s);
         for (SDL_Surface *s : bigs)
@@ -97,7 +97,7 @@ TEST_F(LineBoundsTest, LinesAnywhereNeverWriteOutsideTheScreen)
 {
     std::mt19937 gen(20240611);
     for (size_t i = 0; i < views.size(); ++i) {
-        shardfield::screen = views[i];
+        render::set_target(views[i]);
         for (int n = 0; n < 4000; ++n) {
             const int x1 = coordinate(gen);
             const int y1 = coordinate(gen);
@@ -123,7 +123,7 @@ TEST_F(LineBoundsTest, LinesAnywhereNeverWriteOutsideTheScreen)
 TEST_F(LineBoundsTest, ColumnsShapesAndTextAnywhereNeverWriteOutsideTheScreen)
 {
     std::mt19937 gen(77);
-    shardfield::screen = views[1];
+    render::set_target(views[1]);
     for (int n = 0; n < 300; ++n) {
         const int x = coordinate(gen);
         const int y1 = coordinate(gen);

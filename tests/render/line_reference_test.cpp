@@ -5,7 +5,7 @@
 
 #include "support/screen_fixture.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstring>
 #include <random>
@@ -147,7 +147,7 @@ class LineReferenceTest : public ScreenTest {
 protected:
     void TearDown() override
     {
-        shardfield::screen = display;
+        render::set_target(display);
         for (auto &p : pairs) {
             SDL_FreeSurface(p.first);
             SDL_FreeSurface(p.second);
@@ -157,7 +157,7 @@ protected:
     void make_pairs()
     {
         render::forget_screen_format();
-        display = shardfield::screen;
+        display = render::screen;
         for (const auto &f : formats) {
             SDL_Surface *drawn = surface_for(f);
             SDL_Surface *plain = surface_for(f);
@@ -188,7 +188,7 @@ TEST_F(LineReferenceTest, LinesMatchThePlainPixelByPixelWalk)
                 const int y2 = near_screen(gen, 272);
                 const color_type c1 = any_colour(gen);
                 const color_type c2 = any_colour(gen);
-                shardfield::screen = pairs[i].first;
+                render::set_target(pairs[i].first);
                 render::draw_line(x1, y1, c1, x2, y2, c2);
                 plain_line(pairs[i].second, x1, y1, c1, x2, y2, c2);
                 if (n == 0)
@@ -219,7 +219,7 @@ TEST_F(LineReferenceTest, OneColourAndEdgeLinesMatchThePlainWalk)
         return std::uniform_int_distribution<int>(-30, extent + 30)(gen);
     };
     for (size_t i = 0; i < pairs.size(); ++i) {
-        shardfield::screen = pairs[i].first;
+        render::set_target(pairs[i].first);
         for (int n = 0; n < 800; ++n) {
             const int x1 = near_edge(480);
             const int y1 = near_edge(272);
@@ -241,7 +241,7 @@ TEST_F(LineReferenceTest, ColumnsMatchThePlainWalk)
     make_pairs();
     std::mt19937 gen(99);
     for (size_t i = 0; i < pairs.size(); ++i) {
-        shardfield::screen = pairs[i].first;
+        render::set_target(pairs[i].first);
         for (int n = 0; n < 600; ++n) {
             const int x = std::uniform_int_distribution<int>(-3, 482)(gen);
             const int y1 = std::uniform_int_distribution<int>(-300, 600)(gen);
@@ -266,7 +266,7 @@ TEST_F(LineReferenceTest, RowLinesAndInnerLinesMatchThePlainWalk)
     std::mt19937 gen(31337);
     auto pick = [&gen](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
     for (size_t i = 0; i < pairs.size(); ++i) {
-        shardfield::screen = pairs[i].first;
+        render::set_target(pairs[i].first);
         for (int n = 0; n < 900; ++n) {
             const int kind = n % 3;
             int x1 = pick(-40, 519), y1 = pick(-3, 274);
@@ -305,7 +305,7 @@ TEST_F(LineReferenceTest, EachShortLengthMatchesThePlainWalkAlone)
     const int starts[][2] = {{100, 100}, {3, 5}, {470, 260}, {-6, 50}, {474, 80}, {200, -3},
                              {300, 268}};
     for (size_t i = 0; i < pairs.size(); ++i) {
-        shardfield::screen = pairs[i].first;
+        render::set_target(pairs[i].first);
         for (const auto &st : starts)
             for (int len = 1; len <= 13; ++len)
                 for (const int rise : {0, 1, 3, len, 3 * len + 2})

@@ -162,7 +162,7 @@ TEST_F(LineTest, CornerTouchShowsOnePixelAndItsCopyAtTheBottom)
 // Copies one picture of the screen so that two ways of drawing can be compared.
 std::vector<Uint8> grab()
 {
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
     return std::vector<Uint8>(p, p + s->pitch * s->h);
 }
@@ -253,10 +253,10 @@ TEST_F(LineTest, ThickLineAtTheIntLimitShiftsWithoutWrapping)
 // one multiplication would show about 127 instead.
 TEST_F(LineTest, ColumnFromIntMinWalksTheRowsAboveTheScreenExactly)
 {
-    SDL_Surface *display = shardfield::screen;
+    SDL_Surface *display = render::screen;
     SDL_Surface *deep = make_surface(32);
     ASSERT_NE(deep, nullptr);
-    shardfield::screen = deep;
+    render::set_target(deep);
     const Uint32 bg = SDL_MapRGB(deep->format, 255, 255, 255);
     SDL_FillRect(deep, nullptr, bg);
     render::drawvertline(5, INT_MIN, mkcolor(0, 0, 0), INT_MAX, mkcolor(255, 255, 255));
@@ -266,7 +266,7 @@ TEST_F(LineTest, ColumnFromIntMinWalksTheRowsAboveTheScreenExactly)
         want[{6, y}] = SDL_MapRGB(deep->format, 0, 0, 0);
     }
     EXPECT_EQ(screen_differences(deep, want, bg), "");
-    shardfield::screen = display;
+    render::set_target(display);
     SDL_FreeSurface(deep);
 }
 
@@ -279,11 +279,11 @@ TEST_F(LineTest, ColumnAtTheIntLimitsDrawsNothing)
 
 TEST_F(LineTest, NoScreenMeansNothingIsDrawn)
 {
-    SDL_Surface *display = shardfield::screen;
-    shardfield::screen = nullptr;
+    SDL_Surface *display = render::screen;
+    render::set_target(nullptr);
     render::draw_line(0, 0, mkcolor(1, 2, 3), 100, 100, mkcolor(4, 5, 6));
     render::drawvertline(3, 0, mkcolor(1, 2, 3), 100, mkcolor(4, 5, 6));
-    shardfield::screen = display;
+    render::set_target(display);
     EXPECT_EQ(differences({}), "");
 }
 

@@ -95,7 +95,7 @@ TEST_F(PolarTest, AsteroidVertexGreyAndRadius)
 
 std::vector<Uint8> grab()
 {
-    SDL_Surface *s = shardfield::screen;
+    SDL_Surface *s = render::screen;
     const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
     return std::vector<Uint8>(p, p + s->pitch * s->h);
 }

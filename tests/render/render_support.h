@@ -4,7 +4,7 @@
 
 #include "support/screen_fixture.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <map>
 #include <sstream>
@@ -20,8 +20,8 @@ inline std::string screen_differences(SDL_Surface *surface, const picture &expec
 {
     std::ostringstream out;
     int count = 0;
-    for (int y = 0; y < shardfield::screen_height; ++y)
-        for (int x = 0; x < shardfield::screen_width; ++x) {
+    for (int y = 0; y < render::screen_height; ++y)
+        for (int x = 0; x < render::screen_width; ++x) {
             const auto it = expected.find({x, y});
             const Uint32 want = it == expected.end() ? background : it->second;
             const Uint32 got = read_pixel(surface, x, y);
@@ -46,6 +46,6 @@ protected:
     Uint32 black() const { return mapped(0, 0, 0); }
     std::string differences(const picture &expected) const
     {
-        return screen_differences(shardfield::screen, expected, white());
+        return screen_differences(render::screen, expected, white());
     }
 };

@@ -1,5 +1,6 @@
 // Start-up inside the test process, on the dummy driver with the real pictures: what
 // setup leaves behind for the game, and the seeding of rand.
+#include "render/target.h"
 #include "shardfield/setup.h"
 
 #include <SDL.h>
@@ -50,7 +51,7 @@ protected:
 
     void expect_display()
     {
-        using shardfield::screen;
+        using render::screen;
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen, SDL_GetVideoSurface());
         EXPECT_EQ(screen->w, 480);
@@ -58,7 +59,7 @@ protected:
         EXPECT_EQ(screen->format->BitsPerPixel, 16);
 
         // The background, ready to blit: the display's size and pixel format.
-        using shardfield::bkgd;
+        using render::bkgd;
         ASSERT_NE(bkgd, nullptr);
         EXPECT_EQ(bkgd->w, 480);
         EXPECT_EQ(bkgd->h, 272);
@@ -83,20 +84,20 @@ TEST_F(Setup, OpensTheWindowAndSeedsFromTheWallClock)
 {
     const long long seed = run_setup({});
     EXPECT_NE(seed, -1) << "rand was not seeded from the wall clock during setup";
-    EXPECT_EQ(shardfield::fullscreen, 0);
+    EXPECT_EQ(render::fullscreen, 0);
     expect_display();
-    ASSERT_NE(shardfield::screen, nullptr);
-    EXPECT_EQ(shardfield::screen->flags & SDL_FULLSCREEN, 0u);
+    ASSERT_NE(render::screen, nullptr);
+    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, 0u);
 }
 
 TEST_F(Setup, OpensFullScreenWhenAsked)
 {
     const long long seed = run_setup({"-q", "--fullscreen"});
     EXPECT_NE(seed, -1);
-    EXPECT_EQ(shardfield::fullscreen, 1);
+    EXPECT_EQ(render::fullscreen, 1);
     expect_display();
-    ASSERT_NE(shardfield::screen, nullptr);
-    EXPECT_EQ(shardfield::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
+    ASSERT_NE(render::screen, nullptr);
+    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
 }
 
 TEST(SetVidMode, HonoursTheFullScreenFlagAndNothingElse)

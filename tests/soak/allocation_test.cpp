@@ -4,7 +4,7 @@
 // count covers the whole frame body, SDL's event polling and blit included.
 #include "play/game.h"
 #include "play/world.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "support/events.h"
 #include "support/alloc_counter.h"
 #include "support/screen_fixture.h"
@@ -62,7 +62,7 @@ protected:
                                           0x001f, 0);
         ASSERT_NE(background, nullptr) << SDL_GetError();
         SDL_FillRect(background, nullptr, mapped(20, 0, 40));
-        shardfield::bkgd = background;
+        render::set_background(background);
         play::game_pending = 0;
     }
 
@@ -70,7 +70,7 @@ protected:
     {
         if (!alloc_counter::available())
             return;
-        shardfield::bkgd = nullptr;
+        render::set_background(nullptr);
         if (background)
             SDL_FreeSurface(background);
         play::game_pending = 0;

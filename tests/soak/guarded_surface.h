@@ -1,5 +1,5 @@
 // Test support: a 480x272 drawing surface that is a view into a larger buffer, with guard
-// bands of a known byte pattern on every side. Set as shardfield::screen, any pixel written
+// bands of a known byte pattern on every side. Set as render::screen, any pixel written
 // outside the visible area changes a guard byte and is found by first_changed_guard().
 // Used by the soak test and the line fuzz target; allocates only when made.
 #pragma once

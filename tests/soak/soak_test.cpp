@@ -8,7 +8,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/polar.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 #include "support/events.h"
 #include "shardfield/state_file.h"
 #include "soak/guarded_surface.h"
@@ -242,16 +242,16 @@ protected:
         ASSERT_NE(SDL_SetVideoMode(480, 272, 16, SDL_SWSURFACE), nullptr) << SDL_GetError();
         ASSERT_TRUE(make_guarded_surface(guarded, 16, guard_margin)) << SDL_GetError();
         saved_world = copy_world();
-        shardfield::screen = guarded.view;
+        render::set_target(guarded.view);
         // No background: its blit is SDL's own work and would take a quarter of the time.
-        shardfield::bkgd = nullptr;
+        render::set_background(nullptr);
         shardfield::load_state();  // no file in the test home: builds the path, clears scores
         play::game_pending = 0;
     }
 
     void TearDown() override
     {
-        shardfield::screen = nullptr;
+        render::set_target(nullptr);
         free_guarded_surface(guarded);
         restore_world(saved_world);
         if (!shardfield::state_path.empty())

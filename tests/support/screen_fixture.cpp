@@ -1,6 +1,6 @@
 #include "support/screen_fixture.h"
 
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,32 +9,32 @@ void ScreenTest::SetUp()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    shardfield::screen = SDL_SetVideoMode(shardfield::screen_width, shardfield::screen_height,
-                                          shardfield::screen_depth, SDL_SWSURFACE);
-    ASSERT_NE(shardfield::screen, nullptr) << SDL_GetError();
-    ASSERT_EQ(shardfield::screen->format->BytesPerPixel, 2);
+    render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
+                                        render::screen_depth, SDL_SWSURFACE));
+    ASSERT_NE(render::screen, nullptr) << SDL_GetError();
+    ASSERT_EQ(render::screen->format->BytesPerPixel, 2);
     fill(0, 0, 0);
 }
 
 void ScreenTest::TearDown()
 {
-    shardfield::screen = nullptr;
+    render::set_target(nullptr);
     SDL_Quit();
 }
 
 Uint32 ScreenTest::pixel(int x, int y) const
 {
-    return read_pixel(shardfield::screen, x, y);
+    return read_pixel(render::screen, x, y);
 }
 
 Uint32 ScreenTest::mapped(int r, int g, int b) const
 {
-    return SDL_MapRGB(shardfield::screen->format, Uint8(r), Uint8(g), Uint8(b));
+    return SDL_MapRGB(render::screen->format, Uint8(r), Uint8(g), Uint8(b));
 }
 
 void ScreenTest::fill(int r, int g, int b)
 {
-    SDL_FillRect(shardfield::screen, nullptr, mapped(r, g, b));
+    SDL_FillRect(render::screen, nullptr, mapped(r, g, b));
 }
 
 SDL_Surface *make_surface(int bits_per_pixel)
@@ -46,8 +46,8 @@ SDL_Surface *make_surface(int bits_per_pixel)
     case 32: rmask = 0xFF0000; gmask = 0x00FF00; bmask = 0x0000FF; break;
     default: break;  // 8 bits: a palette surface
     }
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, shardfield::screen_width,
-                                shardfield::screen_height, bits_per_pixel,
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, render::screen_width,
+                                render::screen_height, bits_per_pixel,
                                 rmask, gmask, bmask, 0);
 }
 

@@ -1,5 +1,5 @@
 // Test support: a real 480x272 16-bit display surface on SDL's dummy video driver, set as
-// shardfield::screen, with helpers to read pixels back as colours.
+// render::screen, with helpers to read pixels back as colours.
 #pragma once
 
 #include "render/line.h"
@@ -12,7 +12,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Reads the pixel at (x, y) of shardfield::screen as SDL stores it.
+    // Reads the pixel at (x, y) of render::screen as SDL stores it.
     Uint32 pixel(int x, int y) const;
     // The value SDL_MapRGB gives for this colour on the screen's format.
     Uint32 mapped(int r, int g, int b) const;

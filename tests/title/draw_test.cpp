@@ -5,7 +5,7 @@
 
 #include "render/font.h"
 #include "render/polar.h"
-#include "shardfield/setup.h"
+#include "render/target.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +30,7 @@ std::vector<Uint32> grab(const Area &a)
     std::vector<Uint32> out;
     for (int y = a.y0; y <= a.y1; ++y)
         for (int x = a.x0; x <= a.x1; ++x)
-            out.push_back(read_pixel(shardfield::screen, x, y));
+            out.push_back(read_pixel(render::screen, x, y));
     return out;
 }
 
@@ -41,7 +41,7 @@ color_type logo_colour(int k)
 
 void clear()
 {
-    SDL_FillRect(shardfield::screen, nullptr, SDL_MapRGB(shardfield::screen->format, 0, 0, 0));
+    SDL_FillRect(render::screen, nullptr, SDL_MapRGB(render::screen->format, 0, 0, 0));
 }
 
 // The settled logo of frame f, drawn alone.

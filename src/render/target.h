@@ -1,0 +1,27 @@
+// render/target: the surface that every line, shape and text is drawn into, and the
+// background picture laid under every play frame. Both belong to render. The start-up code
+// opens the display and hands it over with set_target and set_background; the tests, the
+// fuzz targets and the benchmark hand over their own surfaces the same way. render never
+// opens, flips or frees them.
+#pragma once
+
+#include <SDL.h>
+
+namespace render {
+
+constexpr int screen_width = 480;   // display width in pixels
+constexpr int screen_height = 272;  // display height in pixels
+constexpr int screen_depth = 16;    // bits per pixel
+
+extern SDL_Surface *screen;  // the drawing target (the display surface in the game), or null
+extern SDL_Surface *bkgd;    // background in the target's pixel format, or null
+extern int fullscreen;       // 1 while the display is a full-screen one
+
+// Makes surface the drawing target (null: nothing is drawn). The line renderer checks the
+// new surface's pixel format afresh at its next line.
+void set_target(SDL_Surface *surface);
+// The picture under every play frame; it must be in the target's size and format to be
+// copied straight, anything else goes through SDL's blit.
+void set_background(SDL_Surface *picture);
+
+}  // namespace render
