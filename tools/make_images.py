@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Draws the game's two pictures: data/images/redspot.jpg and data/images/icon.png.
+"""Draws the game's pictures in data/images/: the background redspot.jpg and the icons.
 
 The background is a dark space scene (stars, a faint haze and a banded gas giant with a
 red storm) of exactly the display's 480 x 272 pixels; every play frame is drawn on it,
 so it stays dark enough for the white and grey lines to stand out. The icon is the
-ship's blue arrowhead on a transparent square. Both come from fixed seeds, so running
+ship's blue arrowhead over a corner of the giant on an opaque square of sky, at 32 x 32
+(icon.png, the window icon) and at 64 x 64 and 128 x 128 (icon-64.png, icon-128.png, for
+menus and software centres). Everything comes from fixed seeds and places, so running
 this again gives the same pictures.
 
 Usage: tools/make_images.py [output-directory]   (default: data/images beside this script)
@@ -158,36 +160,107 @@ def make_background(path):
     img.save(path, "JPEG", quality=90, optimize=False)
 
 
-def make_icon(path, size=32):
-    """The ship as the game draws it: light nose, dark wing tips, a notch at the centre."""
+# The icon's sizes: 32 x 32 is the window icon the game loads (and the desktop's smallest);
+# the larger ones are for menus and software centres.
+ICON_SIZES = (32, 64, 128)
+
+
+def make_icon(path, size):
+    """The ship over a corner of the gas giant, on a square of night sky.
+
+    The square is opaque to its edges, because the game hands the window manager every
+    pixel of its icon (no transparency mask); a thin light frame keeps it apart from a
+    dark title bar. Drawn in a 32-unit square at eight times the size, then reduced.
+    """
     scale = 8
     big = size * scale
-    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    unit = big / 32.0
+    img = Image.new("RGB", (big, big))
+    px = img.load()
+    # The sky: deep blue at the top to near-black at the bottom, as in the background.
+    for y in range(big):
+        t = y / (big - 1)
+        row = (clamp(14 - 10 * t), clamp(22 - 15 * t), clamp(58 - 40 * t))
+        for x in range(big):
+            px[x, y] = row
     draw = ImageDraw.Draw(img)
-    unit = big / 31.0  # the ship's 28 units of height plus the outline fill the square
-    cx, cy = big / 2.0, 21.4 * unit
+
+    def box(cx, cy, r):
+        return (cx * unit - r * unit, cy * unit - r * unit, cx * unit + r * unit, cy * unit + r * unit)
+
+    # The planet: its upper left limb fills the lower right corner, banded and dimly lit,
+    # with the red storm on it.
+    planet = Image.new("RGB", (big, big))
+    pdraw = ImageDraw.Draw(planet)
+    pcx, pcy, pr = 33.0, 35.0, 15.0
+    for i, (start, colour) in enumerate(BANDS):
+        top = pcy - pr * (BANDS[i + 1][0] if i + 1 < len(BANDS) else 1.0)
+        bottom = pcy - pr * start
+        pdraw.rectangle((0, top * unit, big, bottom * unit + 1),
+                        fill=tuple(clamp(c * 0.8) for c in colour))
+    sx, sy = 25.0, 28.8  # the storm, an oval wider than tall with a lighter core
+    pdraw.ellipse(((sx - 3.0) * unit, (sy - 1.7) * unit, (sx + 3.0) * unit, (sy + 1.7) * unit),
+                  fill=(150, 120, 96))
+    pdraw.ellipse(((sx - 2.4) * unit, (sy - 1.2) * unit, (sx + 2.4) * unit, (sy + 1.2) * unit),
+                  fill=(150, 44, 30))
+    pdraw.ellipse(((sx - 1.2) * unit, (sy - 0.6) * unit, (sx + 1.2) * unit, (sy + 0.6) * unit),
+                  fill=(184, 56, 38))
+    # Lit from the upper left, darker towards the limb, as the background's giant is.
+    ppx = planet.load()
+    for y in range(int((pcy - pr) * unit), big):
+        for x in range(int((pcx - pr) * unit), big):
+            dx = (x + 0.5 - pcx * unit) / (pr * unit)
+            dy = (y + 0.5 - pcy * unit) / (pr * unit)
+            r2 = dx * dx + dy * dy
+            if r2 < 1.0:
+                dz = math.sqrt(1.0 - r2)
+                shade = (0.55 + 0.45 * max(0.0, -0.6 * dx - 0.5 * dy + 0.6 * dz)) * (0.5 + 0.5 * dz ** 0.5)
+                ppx[x, y] = tuple(clamp(c * shade * 1.2) for c in ppx[x, y])
+    pmask = Image.new("L", (big, big), 0)
+    ImageDraw.Draw(pmask).ellipse(box(pcx, pcy, pr), fill=255)
+    img.paste(planet, (0, 0), pmask)
+
+    # Stars, at fixed places in the sky around the ship.
+    for sx, sy, r, v in ((4.5, 5.0, 0.7, 230), (26.5, 4.0, 0.6, 200), (6.0, 22.5, 0.55, 170),
+                         (22.0, 12.5, 0.5, 150), (3.0, 14.0, 0.45, 130), (10.0, 9.5, 0.45, 140)):
+        draw.ellipse(box(sx, sy, r), fill=(v, v, clamp(v * 1.1)))
+
+    # The ship as the game draws it: light nose, dark wing tips, a notch at the centre.
+    cx, cy = 15.0 * unit, 19.5 * unit
 
     def at(radius, degrees):
         a = math.radians(90 + degrees)  # the icon points up
-        return (cx + radius * unit * math.cos(a), cy - radius * unit * math.sin(a))
+        return (cx + radius * 0.8 * unit * math.cos(a), cy - radius * 0.8 * unit * math.sin(a))
 
     nose, left, notch, right = at(20, 0), at(11, 135), at(2, 0), at(11, 225)
+
+    def mix(p, q, t):
+        return (p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t)
+
     # Fill: two halves shaded from the dark wing tip to the light nose.
     for wing in (left, right):
         steps = 48
         for i in range(steps):
             t0, t1 = i / steps, (i + 1) / steps
-
-            def mix(p, q, t):
-                return (p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t)
-
             quad = [mix(wing, nose, t0), mix(wing, nose, t1), mix(wing, notch, t1), mix(wing, notch, t0)]
             c = tuple(int(a + (b - a) * (t0 + t1) / 2) for a, b in zip((0, 0, 150), (96, 96, 240)))
-            draw.polygon(quad, fill=c + (255,))
+            draw.polygon(quad, fill=c)
     outline = [nose, left, notch, right, nose]
-    draw.line(outline, fill=(150, 150, 255, 255), width=int(1.6 * scale), joint="curve")
+    draw.line(outline, fill=(150, 150, 255), width=int(1.4 * unit), joint="curve")
+
+    # The frame: one pixel of the final size, light at the top left, darker at the bottom right.
+    edge = scale
+    draw.rectangle((0, 0, big - 1, edge - 1), fill=(96, 112, 176))
+    draw.rectangle((0, 0, edge - 1, big - 1), fill=(96, 112, 176))
+    draw.rectangle((0, big - edge, big - 1, big - 1), fill=(40, 48, 88))
+    draw.rectangle((big - edge, 0, big - 1, big - 1), fill=(40, 48, 88))
     img = img.resize((size, size), Image.LANCZOS)
     img.save(path, "PNG", optimize=False)
+
+
+def icon_name(size):
+    """icon.png is the window icon the game loads; the others carry their size."""
+    return "icon.png" if size == 32 else "icon-%d.png" % size
 
 
 def main():
@@ -195,7 +268,8 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data", "images")
     os.makedirs(out, exist_ok=True)
     make_background(os.path.join(out, "redspot.jpg"))
-    make_icon(os.path.join(out, "icon.png"))
+    for size in ICON_SIZES:
+        make_icon(os.path.join(out, icon_name(size)), size)
 
 
 if __name__ == "__main__":
