@@ -1,13 +1,14 @@
-# Installation and the Debian package. Included at the end of the top-level
-# CMakeLists.txt, once the targets exist.
+# Installation. Included at the end of the top-level CMakeLists.txt, once the targets exist.
 #
 #   cmake --install build            bin/shardfield, share/shardfield/images/, the desktop
-#                                    entry, the icon and the man page under the prefix
+#                                    entry, the AppStream metadata, the icons and the man
+#                                    page under the prefix
 #   -DSHARDFIELD_GAMES_LAYOUT=ON     games/shardfield and share/games/shardfield/images/,
 #                                    as Debian's games are laid out
 #   -DSHARDFIELD_INSTALL_DATA=ON     the game reads its pictures from where they are
 #                                    installed (unless SHARDFIELD_DATA_DIR is given)
-#   cpack -G DEB                     a .deb of the same layout (see scripts/package)
+#
+# The Debian package is built from debian/ with these options (see scripts/package).
 
 include(GNUInstallDirs)
 
@@ -46,38 +47,28 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/shardfield.6.in
                ${CMAKE_BINARY_DIR}/packaging/shardfield.6 @ONLY)
 
+# The application's id names the desktop entry and the AppStream metadata alike.
+set(SHARDFIELD_APP_ID io.github.shardfield.shardfield)
 set(SHARDFIELD_INSTALLED_EXE "${CMAKE_INSTALL_PREFIX}/${SHARDFIELD_INSTALL_BINDIR}/shardfield")
-configure_file(${CMAKE_SOURCE_DIR}/packaging/shardfield.desktop.in
-               ${CMAKE_BINARY_DIR}/packaging/shardfield.desktop @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${SHARDFIELD_APP_ID}.desktop.in
+               ${CMAKE_BINARY_DIR}/packaging/${SHARDFIELD_APP_ID}.desktop @ONLY)
 
 install(TARGETS shardfield RUNTIME DESTINATION ${SHARDFIELD_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/images/icon.png ${CMAKE_SOURCE_DIR}/data/images/redspot.jpg
         DESTINATION ${SHARDFIELD_INSTALL_SHAREDIR}/images)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/shardfield.desktop
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${SHARDFIELD_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/data/images/icon.png
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps
-        RENAME shardfield.png)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/${SHARDFIELD_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+foreach(size 32 64 128)
+  if(size EQUAL 32)
+    set(icon ${CMAKE_SOURCE_DIR}/data/images/icon.png)  # the window icon the game loads
+  else()
+    set(icon ${CMAKE_SOURCE_DIR}/data/images/icon-${size}.png)
+  endif()
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
+          RENAME shardfield.png)
+endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/packaging/shardfield.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/shardfield RENAME copyright)
-
-# The Debian package: the same files under the same prefix the game was built for, so the
-# compiled-in data directory matches; dpkg-shlibdeps finds the libraries it needs.
-set(CPACK_PACKAGE_NAME shardfield)
-set(CPACK_PACKAGE_VENDOR "the Shardfield developers")
-set(CPACK_PACKAGE_CONTACT "The Shardfield developers <shardfield@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vector arcade game: turn, thrust and shoot drifting rocks")
-set(CPACK_PACKAGE_DESCRIPTION "Shardfield is a single-player arcade game drawn entirely with\n\
-colour-graded vector lines. The ship turns, thrusts and shoots drifting\n\
-asteroids on a wrapping playfield, and a hit asteroid breaks into smaller ones.")
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps asks for libsdl1.2debian, which the classic SDL 1.2 and sdl12-compat
-# both provide; sdl12-compat comes first, as only it opens the window scaled.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim | libsdl1.2debian")
-set(CPACK_GENERATOR DEB)
-include(CPack)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -7,6 +7,9 @@ play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
 # sanitizer and libFuzzer runtimes for the fuzz targets (scripts/fuzz), and what the
 # Debian package check needs (dpkg-shlibdeps, desktop-file-validate).
 test_packages="xvfb xdotool imagemagick x11-utils python3-xlib clang libclang-rt-14-dev dpkg-dev file desktop-file-utils"
+# What building the Debian package needs on top of play_packages (scripts/package), and
+# checking it (.ci/package-check.sh): debhelper, lintian and AppStream's validator.
+package_packages="debhelper build-essential lintian appstream"
 
 # Is this package installed (not merely known, removed or half-configured)?
 package_installed() {
