@@ -45,6 +45,11 @@ desktop-file-validate "/usr/share/applications/$app_id.desktop" ||
     fail "the desktop entry does not validate"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "the AppStream metadata does not validate"
+# The package's own files as a tree: the metadata's launchable is its desktop entry.
+tree="$(mktemp -d)"
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net "$tree" || fail "the package's files do not validate as a tree"
+rm -rf "$tree"
 
 # The installed game is stripped; its debugging symbols are in the -dbgsym package, under
 # the game's build id.
