@@ -45,6 +45,8 @@ extern int quit;           // 1 when the player asked to quit the program
 int title();         // 1 when the player asked to quit, 0 when a game is to be played
 void begin_title();  // the random start of a call
 void title_frame();  // one frame: events in, frame drawn into the screen
+// While the window is minimised, in place of a frame: the events in, then a wait.
+void idle_while_minimised();
 bool title_done();   // the done flag of the current call
 int title_quit();    // the quit flag of the current call
 
