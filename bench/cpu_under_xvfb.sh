@@ -12,7 +12,8 @@
 #   title           the title screen
 #   minimised       play, then the window minimised (under openbox)
 #   title-minimised the title screen, minimised (under openbox)
-# DEPTH (default 24) sets the Xvfb screen depth; SCREENSHOT=file.png saves the screen at
+# DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
+# it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
 seconds=${2:-10}
 situation=${3:-play}
 depth=${DEPTH:-24}
+size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
 case $situation in
 play | paused | title | minimised | title-minimised) ;;
@@ -41,7 +43,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -noreset -screen 0 "640x480x$depth" -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -noreset -screen 0 "${size}x$depth" -nolisten tcp 3>"$work/display" \
     >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
@@ -98,8 +100,8 @@ if [[ -n ${SCREENSHOT:-} ]]; then
 fi
 
 awk -v t="$((end_ticks - start_ticks))" -v hz="$ticks_per_second" -v s="$situation" \
-    -v a="$start_time" -v b="$end_time" -v d="$depth" 'BEGIN {
+    -v a="$start_time" -v b="$end_time" -v d="$depth" -v z="$size" 'BEGIN {
     wall = b - a; cpu = t / hz
-    printf "CPU %.2f s over %.2f s, %s (Xvfb depth %d): %.1f%% of one core\n",
-           cpu, wall, s, d, 100 * cpu / wall
+    printf "CPU %.2f s over %.2f s, %s (Xvfb %sx%d): %.1f%% of one core\n",
+           cpu, wall, s, z, d, 100 * cpu / wall
 }'

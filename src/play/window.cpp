@@ -8,6 +8,9 @@ bool note_active_event(const SDL_ActiveEvent &active)
 {
     if (active.state & SDL_APPACTIVE)
         minimised = active.gain ? 0 : 1;
+    // A window that takes the keyboard is on the screen, whatever the window manager said.
+    if (active.gain && (active.state & SDL_APPINPUTFOCUS))
+        minimised = 0;
     return !active.gain && (active.state & (SDL_APPACTIVE | SDL_APPINPUTFOCUS)) != 0;
 }
 

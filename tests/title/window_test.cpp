@@ -119,6 +119,12 @@ TEST_F(TitleTest, AMinimisedTitleDrawsNothingButStillTakesItsInput)
     EXPECT_FALSE(title::title_done());
     EXPECT_EQ(screen_pixels(), before);
 
+    // Taking the keyboard means being on the screen, even without word of the restore.
+    play::minimised = 1;
+    ASSERT_TRUE(push_event(active_event(1, SDL_APPINPUTFOCUS)));
+    title::idle_while_minimised();
+    EXPECT_EQ(play::minimised, 0);
+
     // A joystick button plays from a minimised title; closing the window quits.
     play::minimised = 1;
     push_type(SDL_JOYBUTTONDOWN);
