@@ -206,8 +206,9 @@ void handle_key_down(const SDL_keysym &keysym)
 {
     const SDLKey key = keysym.sym;
     if (is_fullscreen_key(keysym)) {  // before Return, which fires without Alt
-        if (render::toggle_fullscreen())
-            repaint = paused != 0;
+        render::toggle_fullscreen();
+        if (paused)
+            repaint = 1;  // also when it failed: the display may have been opened again
         return;
     }
     if (key == SDLK_p || key == SDLK_PAUSE) {
