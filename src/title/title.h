@@ -1,7 +1,8 @@
 // title/title: the animated title screen with its menu and scores. title() runs the frame
 // loop; begin_title() and title_frame() are its start and its body without the flip and
 // the pacing, for tests. Owns the state of one title call; reads score, high and
-// game_pending and may clear game_pending. Touches no other game state.
+// game_pending and may clear game_pending. Touches no other game state; it follows the
+// window (play/window: no frames while minimised) and switches full screen (render).
 #pragma once
 
 #include <SDL.h>
