@@ -202,6 +202,13 @@ void end_pause()
     release_frame();
 }
 
+// The player's wish to go on; a game nobody can see stays paused until it is shown.
+void resume()
+{
+    if (!minimised)
+        end_pause();
+}
+
 void handle_key_down(const SDL_keysym &keysym)
 {
     const SDLKey key = keysym.sym;
@@ -213,14 +220,14 @@ void handle_key_down(const SDL_keysym &keysym)
     }
     if (key == SDLK_p || key == SDLK_PAUSE) {
         if (paused)
-            end_pause();
+            resume();
         else
             begin_pause(pause_by_key);
         return;
     }
     // That press only resumes: it neither turns, thrusts nor fires.
     if (paused == pause_by_window && is_game_key(key)) {
-        end_pause();
+        resume();
         return;
     }
     // While paused the held keys are still followed, so that after the pause they are what
@@ -312,7 +319,7 @@ void handle_event(const SDL_Event &event)
         break;
     case SDL_JOYBUTTONDOWN:
         if (paused == pause_by_window) {
-            end_pause();  // the press only resumes
+            resume();  // the press only resumes
             break;
         }
         if (!player_alive)

@@ -155,18 +155,32 @@ TEST_F(PlayTest, AWindowPauseGivesWayToAnyKeyOfTheGameAndThatKeyOnlyResumes)
     for (const Case &c : stays) {
         SCOPED_TRACE(c.what);
         begin_game();
-        push_active(0, SDL_APPACTIVE);  // minimised
+        push_active(0, SDL_APPINPUTFOCUS);
         frames(1);
         ASSERT_EQ(paused, pause_by_window);
-        EXPECT_EQ(minimised, 1);
         c.press();
         frames(1);
         EXPECT_EQ(paused, pause_by_window);
         EXPECT_EQ(frame_count, 0);
-        push_active(1, SDL_APPACTIVE);
-        frames(1);
-        EXPECT_EQ(minimised, 0);
     }
+
+    // A game nobody can see does not go on (a joystick works without the window).
+    begin_game();
+    push_active(0, SDL_APPACTIVE);
+    frames(1);
+    EXPECT_EQ(minimised, 1);
+    push_button(SDL_JOYBUTTONDOWN, 1);
+    push_key(SDL_KEYDOWN, SDLK_p);
+    frames(1);
+    EXPECT_EQ(paused, pause_by_window);
+    push_active(1, SDL_APPACTIVE);
+    frames(1);
+    EXPECT_EQ(minimised, 0);
+    EXPECT_EQ(paused, pause_by_window) << "shown again, still paused";
+    push_button(SDL_JOYBUTTONDOWN, 1);
+    frames(1);
+    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(flying_bullets(), 0);
 
     // The mouse leaving the window alone does not pause.
     begin_game();
@@ -208,6 +222,7 @@ TEST_F(PlayTest, AGameEnteredWhileMinimisedStartsPaused)
     EXPECT_TRUE(game_frame());
     EXPECT_EQ(frame_count, 0);
     EXPECT_EQ(pixel(5, 250), background()) << "the playfield, not the title";
+    push_active(1, SDL_APPACTIVE);
     push_key(SDL_KEYDOWN, SDLK_RETURN);
     frames(1);
     EXPECT_EQ(paused, 0);
