@@ -1,51 +1,82 @@
 #!/usr/bin/env bash
-# Measures the CPU share of one core the game takes while playing: starts the built game
-# under Xvfb with HOME in a temporary folder, presses Backspace on the title screen to
-# enter play, then samples utime+stime from /proc/PID/stat over a stretch of time.
+# Measures the CPU share of one core the whole game process takes: starts the built game
+# under Xvfb with HOME in a temporary folder, brings it into the situation asked for, then
+# samples utime+stime from /proc/PID/stat over a stretch of time.
 #
-#   bench/cpu_under_xvfb.sh GAME [DISPLAY] [SECONDS]
-#   e.g. bench/cpu_under_xvfb.sh build/shardfield :97 10
+#   bench/cpu_under_xvfb.sh GAME [SECONDS] [SITUATION]
+#   e.g. bench/cpu_under_xvfb.sh build/shardfield 10 paused
 #
-# DEPTH (default 24) sets the Xvfb screen depth; SCREENSHOT=file.png saves the screen at
-# the end of the measurement (ImageMagick's import), to see that play was reached.
+# SITUATION is one of
+#   play            Backspace on the title, then play (the default)
+#   paused          play, then P
+#   title           the title screen
+#   minimised       play, then the window minimised (under openbox)
+#   title-minimised the title screen, minimised (under openbox)
+# DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
+# it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
+# the end of the measurement (ImageMagick's import), to see what was measured.
 set -euo pipefail
 
-game=${1:?usage: $0 GAME [DISPLAY] [SECONDS]}
-display=${2:-:97}
-seconds=${3:-10}
+game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
+seconds=${2:-10}
+situation=${3:-play}
 depth=${DEPTH:-24}
+size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
+case $situation in
+play | paused | title | minimised | title-minimised) ;;
+*) echo "unknown situation: $situation" >&2; exit 1 ;;
+esac
 
-home=$(mktemp -d /tmp/shardfield-cpu-home-XXXXXX)
+work=$(mktemp -d /tmp/shardfield-cpu-XXXXXX)
+mkdir "$work/home"
 xvfb_pid=
+wm_pid=
 game_pid=
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$home"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 "640x480x$depth" -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -noreset -screen 0 "${size}x$depth" -nolisten tcp 3>"$work/display" \
+    >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-DISPLAY=$display xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; exit 1; }
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
-HOME=$home DISPLAY=$display SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
+# Only a window manager can minimise a window.
+if [[ $situation == *minimised ]]; then
+    command -v openbox >/dev/null || { echo "minimising needs openbox" >&2; exit 1; }
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    sleep 1
+fi
+
+HOME=$work/home SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
 game_pid=$!
 
-window=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' |
-         head -n 1) || true
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | head -n 1) || true
 [[ -n $window ]] || { echo "the game's window did not appear" >&2; exit 1; }
-# No window manager runs on Xvfb, so the window is given the focus by hand.
-DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+# Without a window manager nobody gives the window the focus: it is given by hand.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
-DISPLAY=$display xdotool key BackSpace
-sleep 1  # past the title's last frame and into play
+case $situation in
+play | paused | minimised)
+    xdotool key BackSpace
+    sleep 1  # past the title's last frame and into play
+    ;;
+esac
+case $situation in
+paused) xdotool key p ;;
+*minimised) xdotool windowminimize --sync "$window" ;;
+esac
+sleep 1
 
 # utime and stime are fields 14 and 15; the name in field 2 may hold spaces, so the
 # fields are counted after its closing parenthesis.
@@ -65,12 +96,12 @@ sleep "$seconds"
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then
-    import -display "$display" -window root "$SCREENSHOT"
+    import -window root "$SCREENSHOT"
 fi
 
-awk -v t="$((end_ticks - start_ticks))" -v hz="$ticks_per_second" \
-    -v a="$start_time" -v b="$end_time" -v d="$depth" 'BEGIN {
+awk -v t="$((end_ticks - start_ticks))" -v hz="$ticks_per_second" -v s="$situation" \
+    -v a="$start_time" -v b="$end_time" -v d="$depth" -v z="$size" 'BEGIN {
     wall = b - a; cpu = t / hz
-    printf "CPU %.2f s over %.2f s of play (Xvfb depth %d): %.1f%% of one core\n",
-           cpu, wall, d, 100 * cpu / wall
+    printf "CPU %.2f s over %.2f s, %s (Xvfb %sx%d): %.1f%% of one core\n",
+           cpu, wall, s, z, d, 100 * cpu / wall
 }'

@@ -2,7 +2,8 @@
 # needs, and only those that are missing; configures and builds the checkout.
 
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
-play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
+# libx11-dev: full screen on an X server without a window manager (shardfield/setup).
+play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev libx11-dev"
 # What the tests need on top: the display tools for the end-to-end test, clang with its
 # sanitizer and libFuzzer runtimes for the fuzz targets (scripts/fuzz), and what the
 # Debian package check needs (dpkg-shlibdeps, desktop-file-validate).

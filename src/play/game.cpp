@@ -2,6 +2,8 @@
 
 #include "play/objects.h"
 #include "play/overlay.h"
+#include "play/pause.h"
+#include "play/window.h"
 #include "play/world.h"
 #include "render/line.h"
 #include "render/polar.h"
@@ -20,6 +22,7 @@ int32_t turn_left = 0;
 int32_t turn_right = 0;
 int32_t thrust = 0;
 int32_t force_respawn = 0;
+int32_t paused = 0;
 
 namespace {
 
@@ -37,6 +40,9 @@ constexpr int game_over_wait = 100;      // frames after the last crash
 constexpr int safe_x = 96;               // pixels around the middle kept clear for a respawn
 constexpr int safe_y = 54;
 constexpr int axis_dead_zone = 256;
+
+int32_t world_drawn = 0;  // a frame of play has been drawn since the game was entered
+int32_t repaint = 0;      // the pause picture must be drawn (again) and flipped
 
 void fire()
 {
@@ -152,8 +158,80 @@ void blit_background()
         std::memcpy(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
 }
 
-void handle_key_down(SDLKey key)
+// The keys a pause by the window gives way to (Tab and Escape leave as ever).
+bool is_game_key(SDLKey key)
 {
+    switch (key) {
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_UP:
+    case SDLK_RETURN:
+    case SDLK_SPACE:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The playfield without moving anything, for a pause before the first frame of play: no
+// debris and no flame (both draw random numbers), no overlay (it counts the message down).
+void draw_still_world()
+{
+    blit_background();
+    if (player_alive)
+        draw_hull();
+    draw_bullets();
+    draw_asteroids();
+}
+
+void begin_pause(int32_t how)
+{
+    if (!world_drawn)
+        draw_still_world();
+    hold_frame();  // without a copy the text goes over whatever the screen holds
+    paused = how;
+    repaint = 1;
+}
+
+void end_pause()
+{
+    paused = 0;
+    repaint = 0;
+    release_frame();
+}
+
+// The player's wish to go on; a game nobody can see stays paused until it is shown.
+void resume()
+{
+    if (!minimised)
+        end_pause();
+}
+
+void handle_key_down(const SDL_keysym &keysym)
+{
+    const SDLKey key = keysym.sym;
+    if (is_fullscreen_key(keysym)) {  // before Return, which fires without Alt
+        render::toggle_fullscreen();
+        if (paused)
+            repaint = 1;  // also when it failed: the display may have been opened again
+        return;
+    }
+    if (key == SDLK_p || key == SDLK_PAUSE) {
+        if (paused)
+            resume();
+        else
+            begin_pause(pause_by_key);
+        return;
+    }
+    // That press only resumes: it neither turns, thrusts nor fires.
+    if (paused == pause_by_window && is_game_key(key)) {
+        resume();
+        return;
+    }
+    // While paused the held keys are still followed, so that after the pause they are what
+    // the keys are then; nothing moves meanwhile, and a shot is not kept for later.
     switch (key) {
     case SDLK_TAB:
     case SDLK_ESCAPE:
@@ -172,7 +250,7 @@ void handle_key_down(SDLKey key)
         break;
     case SDLK_RETURN:
     case SDLK_SPACE:
-        if (player_alive)
+        if (player_alive && !paused)
             fire();
         break;
     case SDLK_RSHIFT:
@@ -222,19 +300,36 @@ void handle_event(const SDL_Event &event)
         done = 1;
         quit = 1;
         break;
+    case SDL_ACTIVEEVENT:
+        if (note_active_event(event.active)) {
+            if (!paused)
+                begin_pause(pause_by_window);
+        } else if (paused) {
+            repaint = 1;  // shown again: show the pause again
+        }
+        break;
+    case SDL_VIDEOEXPOSE:
+        repaint = paused != 0;  // while playing the next frame is drawn anyway
+        break;
     case SDL_KEYDOWN:
-        handle_key_down(event.key.keysym.sym);
+        handle_key_down(event.key.keysym);
         break;
     case SDL_KEYUP:
         handle_key_up(event.key.keysym.sym);
         break;
     case SDL_JOYBUTTONDOWN:
+        if (paused == pause_by_window) {
+            resume();  // the press only resumes
+            break;
+        }
         if (!player_alive)
             break;  // every button is ignored while the ship is dead
         if (event.jbutton.button == 0)
             thrust = 1;
-        else if (event.jbutton.button == 1)
-            fire();
+        else if (event.jbutton.button == 1) {
+            if (!paused)
+                fire();
+        }
         else
             force_respawn = 1;
         break;
@@ -260,7 +355,7 @@ void kill_ship(int asteroid_index)
     player_die_timer = lives == 0 ? game_over_wait : respawn_wait;
 }
 
-void draw_ship()
+void draw_hull()
 {
     using render::mkcolor;
     const int cx = x >> 4;
@@ -272,10 +367,16 @@ void draw_ship()
     render::draw_segment(10, 135, wing, 0, 0, notch, cx, cy, angle);
     render::draw_segment(0, 0, notch, 10, 225, wing, cx, cy, angle);
     render::draw_segment(10, 225, wing, 20, 0, nose, cx, cy, angle);
+}
+
+void draw_ship()
+{
+    using render::mkcolor;
+    draw_hull();
     if (thrust) {
         const int flame = rand() % 20;  // a new length every frame
         render::draw_segment(0, 0, mkcolor(255, 255, 255), flame, 180, mkcolor(255, 0, 0),
-                             cx, cy, angle);
+                             x >> 4, y >> 4, angle);
     }
 }
 
@@ -301,15 +402,28 @@ void begin_game()
     turn_right = 0;
     thrust = 0;
     force_respawn = 0;
+    world_drawn = 0;
+    end_pause();
+    if (minimised)  // entered from a title nobody sees (a joystick button)
+        begin_pause(pause_by_window);
 }
 
-void game_frame()
+bool game_frame()
 {
-    // Wraps rather than overflows after years of play; the every-n-frames tests still work.
-    frame_count = int32_t(uint32_t(frame_count) + 1);
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
+    if (paused) {
+        if (!repaint)
+            return false;
+        repaint = 0;
+        draw_paused();
+        return true;
+    }
+    // Counted after the events, which never read it, so that a frame that ends up paused
+    // is not counted. Wraps rather than overflows after years of play; the every-n-frames
+    // tests still work.
+    frame_count = int32_t(uint32_t(frame_count) + 1);
     turn();
     engine();
     dead_ship();
@@ -328,10 +442,13 @@ void game_frame()
         level = clamp32(int64_t(level) + 1);
         reset_level();
     }
+    world_drawn = 1;
+    return true;
 }
 
 int end_game()
 {
+    end_pause();
     if (score >= high)
         high = score;
     if (render::fullscreen)
@@ -344,8 +461,14 @@ int game()
     begin_game();
     for (;;) {
         const Uint32 start = SDL_GetTicks();
-        game_frame();
-        SDL_Flip(render::screen);
+        if (game_frame())
+            SDL_Flip(render::screen);
+        if (paused) {
+            if (done)
+                break;
+            idle_wait();  // nothing moves: no frames, only a look at the events now and then
+            continue;
+        }
         // Sleep off the rest of the frame; a slow frame is not caught up.
         const Uint32 elapsed = SDL_GetTicks() - start;
         if (elapsed < Uint32(frame_ms))

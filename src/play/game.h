@@ -1,6 +1,8 @@
 // play/game: the game loop and the ship. game() runs one game frame by frame; game_frame()
 // is the body of one frame without the flip and the pacing, so tests can drive it with
-// pushed SDL events on the dummy video driver. Owns the loop's values below.
+// pushed SDL events on the dummy video driver. Owns the loop's values below, the pause
+// among them: while paused no frame of play runs, and the screen holds the last one with
+// "PAUSED" over it (play/pause).
 #pragma once
 
 #include <SDL.h>
@@ -19,13 +21,21 @@ extern int32_t turn_right;
 extern int32_t thrust;
 extern int32_t force_respawn;
 
+// How the current pause began; paused is 0 while the game runs.
+constexpr int32_t pause_by_key = 1;     // P or Pause; only they resume
+constexpr int32_t pause_by_window = 2;  // focus lost or minimised; any key of the game resumes
+extern int32_t paused;
+
 void begin_game();              // entry: new game or continue; hides the cursor
 void handle_event(const SDL_Event &event);
-void game_frame();              // frame steps up to the level advance: events in, frame drawn
+// One frame: events in, then (unless paused) the steps up to the level advance, the frame
+// drawn. True when the screen holds something new to flip.
+bool game_frame();
 int end_game();                 // exit: high score, cursor; returns quit
 int game();                     // the whole loop, flipped and paced to 50 frames a second
 
 void kill_ship(int asteroid_index);  // the ship's death on contact with asteroid i
-void draw_ship();
+void draw_ship();                    // the ship, and its flame under thrust
+void draw_hull();                    // the ship alone
 
 }  // namespace play

@@ -2,7 +2,8 @@
 // background picture laid under every play frame. Both belong to render. The start-up code
 // opens the display and hands it over with set_target and set_background; the tests, the
 // fuzz targets and the benchmark hand over their own surfaces the same way. render never
-// opens, flips or frees them.
+// opens, flips or frees them. toggle_fullscreen() lets play and the title switch between
+// window and full screen through functions the start-up code registers.
 #pragma once
 
 #include <SDL.h>
@@ -23,5 +24,16 @@ void set_target(SDL_Surface *surface);
 // The picture under every play frame; it must be in the target's size and format to be
 // copied straight, anything else goes through SDL's blit.
 void set_background(SDL_Surface *picture);
+
+// A display function of the start-up code, given the full-screen state wanted (0 or 1).
+using display_hook = bool (*)(int want_fullscreen);
+// reopen sets the video mode again and hands the new display and a background converted
+// for it over with set_target and set_background; true when it did. settle runs after
+// SDL switched the display itself (its result is not used). Either may be null.
+void set_display_hooks(display_hook reopen, display_hook settle);
+// Switches between window and full screen: SDL_WM_ToggleFullScreen where SDL can do it
+// on the open display, otherwise the reopen hook. Keeps fullscreen up to date; true when
+// the display was switched. The picture must be drawn and flipped again afterwards.
+bool toggle_fullscreen();
 
 }  // namespace render

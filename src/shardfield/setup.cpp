@@ -1,10 +1,16 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
+#include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
 
 #include <SDL_image.h>
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +147,121 @@ void open_joystick()
         std::fputs("\nWarning: Joystick doesn't have enough buttons!\n", stderr);
 }
 
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+// Whether a window manager that honours full-screen requests runs: such a manager names
+// its check window on the root window.
+bool window_manager_runs(Display *x)
+{
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &left, &data);
+    const bool found = status == Success && data != nullptr && items == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// The window's size as a multiple of 480x272, as sdl12-compat was told it.
+double window_scaling()
+{
+    const char *text = std::getenv("SDL12COMPAT_WINDOW_SCALING");
+    const double scale = text != nullptr ? std::strtod(text, nullptr) : 1.0;
+    return scale >= 1.0 && scale <= 64.0 ? scale : 1.0;
+}
+#endif
+
+// sdl12-compat asks the window manager to make the window full screen and from then on
+// draws the picture for the whole screen. On an X server without a window manager nobody
+// grows the window, which then shows only the picture's top-left corner. There the window
+// is given the screen's size (or, back in a window, its own) here. The classic SDL 1.2
+// draws full screen into a window of its own making and needs none of this.
+bool settle_display(int want_fullscreen)
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display *x = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    if (x == nullptr || window == None || window_manager_runs(x))
+        return false;
+    Window root = None;
+    Window parent = None;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return false;
+    if (children != nullptr)
+        XFree(children);
+    if (parent != root)  // not a top-level window: the classic SDL 1.2's full screen
+        return false;
+    const int screen_w = DisplayWidth(x, DefaultScreen(x));
+    const int screen_h = DisplayHeight(x, DefaultScreen(x));
+    if (want_fullscreen) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(screen_w), unsigned(screen_h));
+    } else {
+        const double scale = window_scaling();
+        const int w = int(screen_width * scale);
+        const int h = int(screen_height * scale);
+        XMoveResizeWindow(x, window, std::max(0, (screen_w - w) / 2),
+                          std::max(0, (screen_h - h) / 2), unsigned(w), unsigned(h));
+    }
+    XSync(x, False);
+    return true;
+#else
+    (void)want_fullscreen;
+    return false;
+#endif
+}
+
+// The background picture converted for the display now open: from its file afresh, or,
+// should the file have gone, from the copy made for the display before.
+SDL_Surface *background_for_display(SDL_Surface *before)
+{
+    SDL_Surface *picture = IMG_Load(background_path());
+    SDL_Surface *source = picture != nullptr ? picture : before;
+    SDL_Surface *converted = source != nullptr ? SDL_DisplayFormat(source) : nullptr;
+    SDL_FreeSurface(picture);
+    return converted;
+}
+
+// Full screen on and off where SDL cannot switch the open display itself: the mode is set
+// again. When the new mode cannot be had, the one before is set again; when not even that
+// works, the game is saved and the program ends as it does without a display at start.
+bool reopen_display(int want_fullscreen)
+{
+    const Uint32 full = SDL_FULLSCREEN | SDL_HWSURFACE;
+    SDL_Surface *display = set_vid_mode(want_fullscreen ? full : 0);
+    int now_fullscreen = want_fullscreen;
+    if (display == nullptr) {
+        display = set_vid_mode(fullscreen ? full : 0);
+        now_fullscreen = fullscreen;
+    }
+    if (display == nullptr) {
+        std::fputs("\nError: I could not open the display.\n", stderr);
+        print_sdl_error();
+        save_state();
+        die();
+    }
+    render::set_target(display);  // the line renderer maps its colours afresh
+    SDL_Surface *background = background_for_display(render::bkgd);
+    if (background != nullptr) {
+        SDL_FreeSurface(render::bkgd);
+        render::set_background(background);
+    }
+    fullscreen = now_fullscreen;
+    settle_display(now_fullscreen);
+    return now_fullscreen == want_fullscreen;
+}
+
 void open_display()
 {
     SDL_Surface *display = nullptr;
@@ -162,6 +283,9 @@ void open_display()
         }
     }
     render::set_target(display);
+    render::set_display_hooks(reopen_display, settle_display);
+    if (fullscreen)
+        settle_display(1);
 }
 
 void load_background()
@@ -264,6 +388,7 @@ void seticon()
 
 void finish()
 {
+    render::set_display_hooks(nullptr, nullptr);
     SDL_FreeSurface(render::bkgd);
     render::set_background(nullptr);
     SDL_Quit();  // closes the joystick and the display as well

@@ -1,5 +1,6 @@
 #include "title/title.h"
 
+#include "play/window.h"
 #include "play/world.h"
 #include "render/font.h"
 #include "render/polar.h"
@@ -165,14 +166,22 @@ void handle_event(const SDL_Event &event)
         done = 1;
         quit = 1;
         break;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_TAB) {
+    case SDL_ACTIVEEVENT:
+        play::note_active_event(event.active);  // nothing is at stake: no pause here
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_keysym &key = event.key.keysym;
+        if (play::is_fullscreen_key(key)) {  // Alt+Return switches and does not play
+            render::toggle_fullscreen();
+        } else if (key.sym == SDLK_TAB) {
             done = 1;
             quit = 1;
-        } else if (event.key.keysym.sym == SDLK_BACKSPACE) {
+        } else if (key.sym == SDLK_BACKSPACE || key.sym == SDLK_RETURN ||
+                   key.sym == SDLK_KP_ENTER || key.sym == SDLK_SPACE) {
             done = 1;
         }
         break;
+    }
     case SDL_JOYBUTTONDOWN:
         done = 1;
         break;
@@ -246,10 +255,25 @@ int title_quit()
     return quit;
 }
 
+// While the window is minimised no frame is drawn: the events are taken now and then,
+// and the animation stands still until the window is shown again.
+void idle_while_minimised()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle_event(event);
+    if (!done && play::minimised)
+        play::idle_wait();
+}
+
 int title()
 {
     begin_title();
     do {
+        if (play::minimised) {
+            idle_while_minimised();
+            continue;
+        }
         const Uint32 start = SDL_GetTicks();
         title_frame();
         SDL_Flip(render::screen);

@@ -1,7 +1,8 @@
 // title/title: the animated title screen with its menu and scores. title() runs the frame
 // loop; begin_title() and title_frame() are its start and its body without the flip and
 // the pacing, for tests. Owns the state of one title call; reads score, high and
-// game_pending and may clear game_pending. Touches no other game state.
+// game_pending and may clear game_pending. Touches no other game state; it follows the
+// window (play/window: no frames while minimised) and switches full screen (render).
 #pragma once
 
 #include <SDL.h>
@@ -45,6 +46,8 @@ extern int quit;           // 1 when the player asked to quit the program
 int title();         // 1 when the player asked to quit, 0 when a game is to be played
 void begin_title();  // the random start of a call
 void title_frame();  // one frame: events in, frame drawn into the screen
+// While the window is minimised, in place of a frame: the events in, then a wait.
+void idle_while_minimised();
 bool title_done();   // the done flag of the current call
 int title_quit();    // the quit flag of the current call
 

@@ -12,14 +12,6 @@ using namespace play;
 
 namespace {
 
-int flying_bullets()
-{
-    int n = 0;
-    for (const auto &b : bullets)
-        n += b.timer > 0;
-    return n;
-}
-
 int live_bits()
 {
     int n = 0;

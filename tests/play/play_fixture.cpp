@@ -1,6 +1,8 @@
 #include "play_fixture.h"
 
 #include "play/game.h"
+#include "play/pause.h"
+#include "play/window.h"
 #include "render/target.h"
 #include "support/events.h"
 
@@ -18,6 +20,7 @@ void PlayTest::SetUp()
     SDL_FillRect(render::bkgd, nullptr, SDL_MapRGB(render::bkgd->format, bg_r, bg_g, bg_b));
     fill(bg_r, bg_g, bg_b);
     render::fullscreen = 0;
+    play::minimised = 0;
     srand(1);
     play::game_pending = 0;
     play::high = 0;
@@ -28,6 +31,8 @@ void PlayTest::SetUp()
 
 void PlayTest::TearDown()
 {
+    play::release_frame();
+    play::minimised = 0;
     SDL_FreeSurface(render::bkgd);
     render::set_background(nullptr);
     ScreenTest::TearDown();
@@ -85,6 +90,23 @@ void PlayTest::push_axis(Uint8 axis, Sint16 value)
     ASSERT_TRUE(push_event(joy_axis_event(axis, value))) << SDL_GetError();
 }
 
+void PlayTest::push_key_with(SDLKey key, SDLMod mod)
+{
+    SDL_Event event = key_event(key, SDL_KEYDOWN);
+    event.key.keysym.mod = mod;
+    ASSERT_TRUE(push_event(event)) << SDL_GetError();
+}
+
+void PlayTest::push_active(Uint8 gain, Uint8 state)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.type = SDL_ACTIVEEVENT;
+    event.active.gain = gain;
+    event.active.state = state;
+    ASSERT_TRUE(push_event(event)) << SDL_GetError();
+}
+
 void PlayTest::push_quit()
 {
     ASSERT_TRUE(push_event(quit_event())) << SDL_GetError();
@@ -115,6 +137,14 @@ void append(std::vector<unsigned char> &out, const T &value)
 }
 
 }  // namespace
+
+int flying_bullets()
+{
+    int n = 0;
+    for (const auto &b : play::bullets)
+        n += b.timer > 0;
+    return n;
+}
 
 std::vector<unsigned char> world_bytes()
 {

@@ -31,6 +31,8 @@ protected:
     static void push_key(Uint8 type, SDLKey key);
     static void push_button(Uint8 type, Uint8 button);
     static void push_axis(Uint8 axis, Sint16 value);
+    static void push_key_with(SDLKey key, SDLMod mod);  // a press with modifiers held
+    static void push_active(Uint8 gain, Uint8 state);   // the window gained or lost state
     static void push_quit();
     static void frames(int n);
 
@@ -40,6 +42,9 @@ protected:
 
     static constexpr int bg_r = 0, bg_g = 0, bg_b = 48;
 };
+
+// Bullets in flight (timer above 0).
+int flying_bullets();
 
 // Every byte of the world (ship, game, message and pools); not the loop values.
 std::vector<unsigned char> world_bytes();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace play;
@@ -17,6 +18,8 @@ struct replay {
     std::vector<uint64_t> frame_hashes;
     std::vector<unsigned char> world;
     int32_t live_asteroids_at_end;
+    int32_t frames_counted;
+    int next_rand;  // the generator's state after the run
 };
 
 uint64_t screen_hash()
@@ -38,13 +41,19 @@ void key(Uint8 type, SDLKey sym)
     SDL_PushEvent(&e);
 }
 
-replay run(unsigned seed)
+// A pause put in before one step of the script: it runs its paused frames and leaves the
+// event that resumes queued, ahead of that step's own input.
+using pause_plan = void (*)();
+
+replay run(unsigned seed, int pause_at = -1, pause_plan pause = nullptr)
 {
     srand(seed);
     game_pending = 0;
     begin_game();
     replay r;
     for (int f = 0; f < 600; ++f) {
+        if (f == pause_at)
+            pause();
         if (f % 90 == 10)
             key(SDL_KEYDOWN, SDLK_LEFT);
         if (f % 90 == 40)
@@ -57,11 +66,14 @@ replay run(unsigned seed)
             key(SDL_KEYDOWN, SDLK_RETURN);
         if (f % 200 == 150)
             key(SDL_KEYDOWN, SDLK_LSHIFT);
-        game_frame();
+        EXPECT_TRUE(game_frame());
+        EXPECT_EQ(paused, 0);
         r.frame_hashes.push_back(screen_hash());
     }
     r.world = world_bytes();
     r.live_asteroids_at_end = live_asteroids;
+    r.frames_counted = frame_count;
+    r.next_rand = rand();
     return r;
 }
 
@@ -79,4 +91,78 @@ TEST_F(PlayTest, TheSameSeedAndInputGiveTheSameGame)
 
     const replay other = run(2025);
     EXPECT_NE(first.frame_hashes, other.frame_hashes);
+}
+
+// A pause, whichever way it begins and ends and whatever is pressed meanwhile, leaves the
+// game as if it had not happened: the same frames, world and random numbers afterwards.
+TEST_F(PlayTest, APauseLeavesTheGameAsItWould)
+{
+    const pause_plan by_key = [] {
+        const auto world = world_bytes();
+        const int32_t counted = frame_count;
+        push_key(SDL_KEYDOWN, SDLK_p);
+        EXPECT_TRUE(game_frame()) << "the pause picture is shown";
+        EXPECT_EQ(paused, pause_by_key);
+        push_key(SDL_KEYDOWN, SDLK_RETURN);  // no shot, neither now nor later
+        push_key(SDL_KEYUP, SDLK_RETURN);
+        push_key(SDL_KEYDOWN, SDLK_UP);
+        push_key(SDL_KEYUP, SDLK_UP);
+        push_key(SDL_KEYDOWN, SDLK_F11);
+        for (int i = 0; i < 30; ++i)
+            game_frame();
+        push_key(SDL_KEYDOWN, SDLK_F11);
+        push_key(SDL_KEYDOWN, SDLK_SPACE);  // a pause by key waits for P or Pause
+        push_active(0, SDL_APPINPUTFOCUS);
+        game_frame();
+        EXPECT_EQ(paused, pause_by_key);
+        EXPECT_EQ(render::fullscreen, 0);
+        EXPECT_EQ(world_bytes(), world);
+        EXPECT_EQ(frame_count, counted);
+        push_key(SDL_KEYDOWN, SDLK_PAUSE);
+    };
+    const pause_plan by_window = [] {
+        const auto world = world_bytes();
+        push_active(0, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS);
+        EXPECT_TRUE(game_frame());
+        EXPECT_EQ(paused, pause_by_window);
+        push_active(0, SDL_APPACTIVE);  // minimised as well
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(game_frame()) << "nothing new to flip";
+        push_active(1, SDL_APPACTIVE | SDL_APPINPUTFOCUS);
+        EXPECT_TRUE(game_frame()) << "shown again, with the pause picture";
+        EXPECT_EQ(paused, pause_by_window);
+        EXPECT_EQ(world_bytes(), world);
+        push_key(SDL_KEYDOWN, SDLK_LEFT);  // resumes, and does nothing else
+        push_key(SDL_KEYUP, SDLK_LEFT);
+    };
+    const replay plain = run(2024);
+    for (pause_plan plan : {by_key, by_window}) {
+        const replay with_pause = run(2024, 100, plan);
+        EXPECT_EQ(with_pause.frame_hashes, plain.frame_hashes);
+        EXPECT_EQ(with_pause.world, plain.world);
+        EXPECT_EQ(with_pause.live_asteroids_at_end, plain.live_asteroids_at_end);
+        EXPECT_EQ(with_pause.frames_counted, plain.frames_counted);
+        EXPECT_EQ(with_pause.next_rand, plain.next_rand);
+    }
+}
+
+// The scripted game above, folded into one number: frames, world, frame count and the
+// generator's state at the end. The number was taken from the game before it could pause
+// or switch to full screen, so the frames of play are still the ones they were.
+TEST_F(PlayTest, TheScriptedGameIsTheOneOfBefore)
+{
+    const replay r = run(2024);
+    uint64_t h = 1469598103934665603u;
+    auto fold = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211u;
+    };
+    for (uint64_t f : r.frame_hashes)
+        fold(f);
+    for (unsigned char b : r.world)
+        fold(b);
+    fold(uint64_t(uint32_t(r.live_asteroids_at_end)));
+    fold(uint64_t(uint32_t(r.frames_counted)));
+    fold(uint64_t(uint32_t(r.next_rand)));
+    EXPECT_EQ(h, 0x45943faff7f9af62u) << std::hex << h;
 }

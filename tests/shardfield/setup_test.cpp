@@ -100,6 +100,30 @@ TEST_F(Setup, OpensFullScreenWhenAsked)
     EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
 }
 
+// F11 where SDL cannot switch the display it has: the mode is set again, and the new
+// display gets a background converted for it. Pointing the target elsewhere than the
+// display makes SDL's own switch unusable here.
+TEST_F(Setup, SwitchesFullScreenBySettingTheModeAgain)
+{
+    run_setup({});
+    SDL_Surface *old_background = render::bkgd;
+    SDL_Surface *elsewhere = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 16, 0, 0, 0, 0);
+    ASSERT_NE(elsewhere, nullptr);
+    render::set_target(elsewhere);
+    EXPECT_TRUE(render::toggle_fullscreen());
+    SDL_FreeSurface(elsewhere);
+    EXPECT_EQ(render::fullscreen, 1);
+    EXPECT_NE(render::bkgd, old_background) << "converted afresh for the new display";
+    expect_display();
+    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
+
+    // Back into a window, this time by SDL's own switch on the display.
+    EXPECT_TRUE(render::toggle_fullscreen());
+    EXPECT_EQ(render::fullscreen, 0);
+    expect_display();
+    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, 0u);
+}
+
 TEST(SetVidMode, HonoursTheFullScreenFlagAndNothingElse)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();

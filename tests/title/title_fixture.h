@@ -5,7 +5,9 @@
 #include "support/events.h"
 #include "support/screen_fixture.h"
 
+#include "play/window.h"
 #include "play/world.h"
+#include "render/target.h"
 #include "title/title.h"
 
 #include <SDL.h>
@@ -21,6 +23,8 @@ protected:
         play::score = 0;
         play::high = 0;
         play::game_pending = 0;
+        play::minimised = 0;
+        render::fullscreen = 0;
         drain_events();
     }
 
@@ -29,6 +33,8 @@ protected:
         play::score = saved_score;
         play::high = saved_high;
         play::game_pending = saved_pending;
+        play::minimised = 0;
+        render::fullscreen = 0;
         ScreenTest::TearDown();
     }
 
@@ -61,9 +67,11 @@ protected:
         }
     }
 
-    static void push_key(SDLKey key, Uint8 type = SDL_KEYDOWN)
+    static void push_key(SDLKey key, Uint8 type = SDL_KEYDOWN, SDLMod mod = KMOD_NONE)
     {
-        ASSERT_TRUE(push_event(key_event(key, type))) << SDL_GetError();
+        SDL_Event event = key_event(key, type);
+        event.key.keysym.mod = mod;
+        ASSERT_TRUE(push_event(event)) << SDL_GetError();
     }
 
     static void push_click(int x, int y, Uint8 button = SDL_BUTTON_LEFT,
