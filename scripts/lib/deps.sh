@@ -31,18 +31,65 @@ install_missing_packages() {
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
 
-    local as_root=()
+    echo "Installing: ${missing[*]}" >&2
+    as_root apt-get update -qq || return 1
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Runs apt-get (or another command) as root, through sudo when not root, without a
+# terminal and waiting for another apt-get to release the dpkg lock.
+as_root() {
+    local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
-            echo "Missing packages: ${missing[*]}; install them as root (no sudo here)." >&2
+            echo "Cannot run as root (no sudo here): $*" >&2
             return 1
         fi
-        as_root=(sudo)
+        sudo=(sudo)
     fi
-    echo "Installing: ${missing[*]}" >&2
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    [ "$1" = apt-get ] && set -- apt-get -o DPkg::Lock::Timeout=600 "${@:2}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "$@" </dev/null
+}
+
+# Fetches the .deb files of the given packages into DIR without installing anything; the
+# package lists are refreshed first when they do not know the packages (or their current
+# versions) yet.
+#   download_packages build-classic/sdl/debs libsdl1.2debian
+download_packages() {
+    local dir="$1" sandbox=()
+    shift
+    # As root, apt-get would hand the download to its unprivileged user, who cannot write
+    # into a folder of ours.
+    [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get "${sandbox[@]}" download -qq "$@" </dev/null 2>/dev/null) && return 0
+    as_root apt-get update -qq || return 1
+    (cd "$dir" && apt-get "${sandbox[@]}" download -qq "$@" </dev/null)
+}
+
+# Prints, one a line, the packages that the given packages depend on (Depends and
+# Pre-Depends, all the way down) and that are not installed: whatever a library unpacked
+# by hand needs in order to load. A dependency counts as met when any of its alternatives
+# is installed.
+missing_dependencies() {
+    local queue=("$@") seen=" $* " group alternative chosen
+    while [ "${#queue[@]}" -gt 0 ]; do
+        # One line per dependency, its alternatives joined by "|".
+        while read -r group; do
+            chosen=
+            for alternative in ${group//|/ }; do
+                if package_installed "$alternative"; then chosen=; break; fi
+                # <name> is a virtual package: another alternative must do.
+                [ -z "$chosen" ] && [ "${alternative#<}" = "$alternative" ] && chosen=$alternative
+            done
+            [ -n "$chosen" ] && [ "${seen#* $chosen }" = "$seen" ] || continue
+            seen+="$chosen "
+            queue+=("$chosen")
+            echo "$chosen"
+        done < <(apt-cache depends -i "${queue[0]}" |
+                 awk '/^ [ |](Pre)?Depends: / { printf "%s%s", $2, substr($0, 2, 1) == "|" ? "|" : "\n" }')
+        queue=("${queue[@]:1}")
+    done
 }
 
 # Configures build/ with the checkout's own pictures and builds the given targets

@@ -7,6 +7,7 @@
 #   3. in a window scaled by two, a click on START starts a new game, and closing the
 #      window saves it too.
 # Usage: player_session.sh PATH_TO_SHARDFIELD
+# With SHARDFIELD_EXPECT_SDL=classic or sdl12-compat, fails unless the game runs on that SDL 1.2.
 set -euo pipefail
 
 game=$1
@@ -113,6 +114,9 @@ expect_field() {
 # 1. A first game, left and saved pending.
 start_game 1
 provider=$(/usr/bin/python3 "$here/sdl_provider.py" "$game_pid") || fail "cannot tell which SDL the game uses"
+# scripts/test-classic asks for the classic SDL 1.2: another one loaded would test the wrong library.
+[ -z "${SHARDFIELD_EXPECT_SDL:-}" ] || [ "$provider" = "$SHARDFIELD_EXPECT_SDL" ] ||
+    fail "the game runs on $provider SDL 1.2, not on $SHARDFIELD_EXPECT_SDL"
 title_shows_start
 title_hides_continue
 press BackSpace
