@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -88,9 +87,9 @@ TEST(ProgramStateFile, FileSizeLimitIsReportedAndKeepsTheOldFile)
 
     const ProgramRun run = run_game(home, 1);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(std::regex_match(run.err, std::regex(no_joystick + state +
-                                                     "\\.tmp-[A-Za-z0-9]{6}: " +
-                                                     std::strerror(EFBIG) + "\n")))
+    ASSERT_EQ(run.err.rfind(no_joystick, 0), 0u) << run.err;
+    EXPECT_TRUE(names_temporary_file(run.err.substr(no_joystick.size()), state,
+                                     std::string(": ") + std::strerror(EFBIG) + "\n"))
         << run.err;
     EXPECT_EQ(read_file(state), old_bytes);
     EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -177,4 +178,18 @@ void remove_tree(const std::string &path)
 {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+}
+
+bool names_temporary_file(const std::string &text, const std::string &state_path,
+                          const std::string &rest)
+{
+    const std::string prefix = state_path + ".tmp-";
+    const std::size_t unique = 6;
+    if (text.size() != prefix.size() + unique + rest.size() || text.rfind(prefix, 0) != 0 ||
+        text.compare(prefix.size() + unique, std::string::npos, rest) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + unique; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }

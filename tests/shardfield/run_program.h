@@ -43,3 +43,8 @@ std::string make_temp_home();
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::string> folder_entries(const std::string &path);
 void remove_tree(const std::string &path);
+
+// Is text "<state_path>.tmp-XXXXXX<rest>", XXXXXX being the six letters or digits of a
+// temporary file's fresh name?
+bool names_temporary_file(const std::string &text, const std::string &state_path,
+                          const std::string &rest);

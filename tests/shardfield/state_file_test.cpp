@@ -15,7 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -870,9 +869,7 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
         if (c.named == names::state_file)
             EXPECT_EQ(errors, file() + reason);
         else
-            EXPECT_TRUE(std::regex_match(errors, std::regex(file() + "\\.tmp-[A-Za-z0-9]{6}" +
-                                                            reason)))
-                << errors;
+            EXPECT_TRUE(names_temporary_file(errors, file(), reason)) << errors;
         if (c.old_file)
             EXPECT_EQ(read_file(file()), old_bytes);
         else
