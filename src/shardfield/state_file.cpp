@@ -220,9 +220,9 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// Makes the rename itself durable, so that a power cut right after a save brings back
-// neither the old file nor none. A folder that cannot be opened for reading is left as it
-// is: the new file is in place all the same.
+// Makes the rename itself durable: after a power cut the folder holds the new file, not
+// the old one. A folder that cannot be opened for reading is left as it is: the new file
+// is in place all the same.
 void sync_folder()
 {
     const std::size_t slash = state_path.rfind('/');

@@ -38,16 +38,16 @@ enum class state_read {
 // The raw reader: fills the saved globals from the file at path exactly as its bytes say,
 // with no range check. Of a body cut short, each one-byte field past the end reads as -1
 // and each four-byte field not wholly in the file keeps its value; load_state drops such
-// a game as damaged. Only a regular file is read: anything else is passed over unopened
-// or, a FIFO for one, without waiting for a writer.
+// a game as damaged. Only a regular file is read: anything else (a folder, a device, a
+// FIFO, which is never waited at) counts as no file.
 state_read read_state_file(const std::string &path);
 
 // Limits of what a game can reach. Speeds have none: play has no top speed, and it adds and
 // scales speeds in 64 bits and saturates them, so every 32-bit speed is one a game of
 // unbroken thrust could reach and play handles.
 constexpr int32_t max_score = INT32_MAX;  // add_score stops there
-constexpr int32_t max_level = 1000000;     // level + 1 must not overflow
-constexpr int32_t max_lives = 1000;        // the overlay draws one icon per life
+constexpr int32_t max_level = 1000000;    // level + 1 must not overflow
+constexpr int32_t max_lives = 1000;       // the overlay draws one icon per life
 
 // True when the world holds only values the game itself can reach, so that continuing it
 // cannot index outside a table or pool, divide by zero or overflow. The ship, lives, level
