@@ -2,7 +2,9 @@
 // (the raw read plus the damage check) either every saved value lies in the range the game
 // itself produces, or the game was dropped; then a few hundred frames of play and a few of
 // the title run on what was loaded, so that a damaged world the check lets through shows
-// up as a sanitizer report or a value out of range.
+// up as a sanitizer report or a value out of range. Last, whatever play left is saved and
+// loaded again: that file must be whole, pass the check and give back the same world, so
+// that no state play can reach is lost at the next start.
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
@@ -12,9 +14,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -31,7 +35,14 @@ constexpr int title_frames = 20;
 constexpr int field_x = play::playfield_width * play::subpixels;
 constexpr int field_y = play::playfield_height * play::subpixels;
 
+std::string home_dir;
 std::string state_file;
+
+void remove_home()
+{
+    unlink(state_file.c_str());
+    rmdir(home_dir.c_str());
+}
 
 bool within(int64_t value, int64_t low, int64_t high)
 {
@@ -136,6 +147,58 @@ void clear_world()
     play::zoom_str[0] = '\0';
 }
 
+// The saved globals, as one value to compare.
+struct saved_world {
+    int32_t game_pending, lives, level, player_alive, player_die_timer, score, high;
+    int32_t x, y, xm, ym, angle;
+    decltype(play::bullets) bullets;
+    decltype(play::asteroids) asteroids;
+    decltype(play::bits) bits;
+};
+
+saved_world current_world()
+{
+    using namespace play;
+    return {game_pending, lives, level, player_alive, player_die_timer, score, high, x, y, xm,
+            ym,           angle, bullets, asteroids, bits};
+}
+
+bool same_pools(const saved_world &a, const saved_world &b)
+{
+    return std::memcmp(&a.bullets, &b.bullets, sizeof a.bullets) == 0 &&
+           std::memcmp(&a.asteroids, &b.asteroids, sizeof a.asteroids) == 0 &&
+           std::memcmp(&a.bits, &b.bits, sizeof a.bits) == 0;
+}
+
+// Saves what play left, reads it back and compares. Level and lives come back as at most
+// 255, the most their byte holds; the ship and the counters matter only while a game is
+// pending (a new game sets them afresh), the pools and the scores always.
+void check_round_trip()
+{
+    const char *when = "after saving and loading again";
+    const saved_world played = current_world();
+    shardfield::save_state();
+    clear_world();
+    if (shardfield::read_state_file(state_file) != shardfield::state_read::whole)
+        fail(when, "the saved file is not read whole");
+    if (!shardfield::saved_game_is_sound())
+        fail(when, "the saved game fails the check");
+    const saved_world loaded = current_world();
+    if (loaded.game_pending != played.game_pending || loaded.score != played.score ||
+        loaded.high != played.high)
+        fail(when, "game_pending or a score differs");
+    if (!same_pools(loaded, played))
+        fail(when, "a pool differs");
+    if (played.game_pending == 1 &&
+        (loaded.lives != std::min(played.lives, 255) ||
+         loaded.level != std::min(played.level, 255) ||
+         loaded.player_alive != played.player_alive ||
+         loaded.player_die_timer != played.player_die_timer || loaded.x != played.x ||
+         loaded.y != played.y || loaded.xm != played.xm || loaded.ym != played.ym ||
+         loaded.angle != played.angle))
+        fail(when, "the ship, lives or level differ");
+}
+
 void push_key(SDLKey key, Uint8 type)
 {
     push_event(key_event(key, type));
@@ -211,14 +274,20 @@ void quiet_load_state()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char home_template[] = "/tmp/shardfield-fuzz-home-XXXXXX";
+    // In memory where there is room for it: every input is saved, and each save syncs.
+    char home_template[] = "/dev/shm/shardfield-fuzz-home-XXXXXX";
+    char fallback_template[] = "/tmp/shardfield-fuzz-home-XXXXXX";
     const char *home = mkdtemp(home_template);
+    if (!home)
+        home = mkdtemp(fallback_template);
     if (!home || SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "state_file_fuzz: no home or no SDL: %s\n", SDL_GetError());
         std::abort();
     }
     setenv("HOME", home, 1);
-    state_file = std::string(home) + "/.shardfield-state";
+    home_dir = home;
+    state_file = home_dir + "/.shardfield-state";
+    std::atexit(remove_home);
     render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
                                         render::screen_depth, SDL_SWSURFACE));
     // A plain background in the display's format, blitted every frame as in the game.
@@ -264,5 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     title::begin_title();
     for (int frame = 0; frame < title_frames; ++frame)
         title::title_frame();
+
+    check_round_trip();
     return 0;
 }

@@ -5,9 +5,37 @@
 #include "shardfield/state_file.h"
 #include "title/title.h"
 
+#include <signal.h>
+
+namespace {
+
+// A hang-up (the terminal closed, the session ended) is the same quit as SIGTERM, which
+// SDL turns into a quit request: the game in progress is saved, the status is 0.
+void quit_on_hangup_signal(int)
+{
+    raise(SIGTERM);
+}
+
+// Called once SDL has its handlers in place. A hang-up ignored on purpose (nohup) stays
+// ignored.
+void quit_on_hangup()
+{
+    struct sigaction before {};
+    if (sigaction(SIGHUP, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+        return;
+    struct sigaction quit {};
+    quit.sa_handler = quit_on_hangup_signal;
+    sigemptyset(&quit.sa_mask);
+    quit.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &quit, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     shardfield::setup(argc, argv);
+    quit_on_hangup();
     shardfield::load_state();
 
     // The title hands over to the game and back through game_pending; either of them

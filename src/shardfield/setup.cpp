@@ -11,7 +11,9 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +60,16 @@ const char licence_notice[2][400] = {
     "WARRANTY. See the file LICENSE for the full text.\n",
 };
 
+// The reason the first write to standard output failed, 0 while none has.
+int output_error = 0;
+
+// Takes the result of a write to standard output (printf's, or -1 for a failed flush).
+void note_output(int result)
+{
+    if (result < 0 && output_error == 0)
+        output_error = errno != 0 ? errno : EIO;
+}
+
 // Does arg name this option, in its long form or as "-" and its letter?
 bool is_option(const char *arg, const char *long_form, char letter)
 {
@@ -65,11 +77,17 @@ bool is_option(const char *arg, const char *long_form, char letter)
            (arg[0] == '-' && arg[1] == letter && arg[2] == '\0');
 }
 
-// The tail of every message about an SDL failure, with SDL's error text. Called right
-// after the failing call, before anything else can replace that text.
+// The tail of every message about a failure to start SDL, with SDL's error text or a
+// reason of the game's own in its place.
+void print_error_tail(const char *error)
+{
+    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", error);
+}
+
+// Called right after the failing call, before anything else can replace SDL's text.
 void print_sdl_error()
 {
-    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", SDL_GetError());
+    print_error_tail(SDL_GetError());
 }
 
 // A fatal start-up failure: its message is out, the program ends with status 1.
@@ -77,6 +95,23 @@ void print_sdl_error()
 {
     SDL_Quit();  // leaves no full-screen mode behind
     std::exit(1);
+}
+
+// Ends the program after an informational text: with the status asked for once all of
+// standard output is out, and with 1 when any of it could not be written (a full disk, a
+// closed pipe), so that a lost text never counts as shown.
+[[noreturn]] void exit_after_output(int status)
+{
+    if (std::fflush(stdout) != 0)
+        note_output(-1);
+    if (std::ferror(stdout) && output_error == 0)
+        output_error = EIO;  // failed without a word of why
+    if (output_error != 0) {
+        std::fprintf(stderr, "Error: could not write to standard output: %s\n",
+                     std::strerror(output_error));
+        std::exit(1);
+    }
+    std::exit(status);
 }
 
 // Everything the command line asks for. Informational options end the program here,
@@ -92,32 +127,68 @@ void parse_options(int argc, char **argv)
             // The game has no sound; the option stays for old command lines.
         } else if (is_option(arg, "--help", 'h')) {
             show_version();
-            std::printf("%s\n", help_text);
-            std::exit(0);
+            note_output(std::printf("%s\n", help_text));
+            exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
-            std::printf("State format file version 2001.12.01\n");
-            std::exit(0);
+            note_output(std::printf("State format file version 2001.12.01\n"));
+            exit_after_output(0);
         } else if (is_option(arg, "--copying", 'c')) {
             show_version();
-            std::printf("%s\n", licence_notice[0]);
-            std::printf("%s\n", licence_notice[1]);
-            std::exit(0);
+            note_output(std::printf("%s\n", licence_notice[0]));
+            note_output(std::printf("%s\n", licence_notice[1]));
+            exit_after_output(0);
         } else if (is_option(arg, "--usage", 'u')) {
             show_usage(stdout, argv[0]);
-            std::exit(0);
+            exit_after_output(0);
         } else {
+            // Status 1 either way: a usage that cannot be written has nowhere to be reported.
             show_usage(stderr, argv[0]);
-            std::exit(1);
+            exit_after_output(1);
         }
     }
 }
 
+bool unset_or_empty(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value == nullptr || value[0] == '\0';
+}
+
+// Video drivers that run without showing anything. Without a display SDL may fall back to
+// one of them, and the game would then play on, unseen, for ever.
+bool driver_shows_nothing(const char *name)
+{
+    for (const char *invisible : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(name, invisible) == 0)
+            return true;
+    return false;
+}
+
 void start_video()
 {
+    const char *error = nullptr;
+    char driver[64] = "";
+    char reason[160];
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        error = SDL_GetError();
+    } else if (unset_or_empty("SDL_VIDEODRIVER") && SDL_VideoDriverName(driver, sizeof driver) &&
+               driver_shows_nothing(driver)) {
+        // Only a driver SDL chose for itself: one the player names (the tests name "dummy")
+        // is always honoured.
+        if (unset_or_empty("DISPLAY") && unset_or_empty("WAYLAND_DISPLAY"))
+            std::snprintf(reason, sizeof reason,
+                          "no display found (DISPLAY and WAYLAND_DISPLAY are unset)");
+        else
+            std::snprintf(reason, sizeof reason,
+                          "no display found (none could be opened; the \"%s\" driver shows"
+                          " nothing)",
+                          driver);
+        error = reason;
+    }
+    if (error != nullptr) {
         std::fputs("\nError: I could not initialize video!\n", stderr);
-        print_sdl_error();
+        print_error_tail(error);
         die();
     }
 }
@@ -326,15 +397,17 @@ unsigned int wall_clock_seed()
 
 void show_version()
 {
-    std::printf("Shardfield - Version 1.1.0 (2002.04.20)\n");
+    note_output(std::printf("Shardfield - Version 1.1.0 (2002.04.20)\n"));
 }
 
 void show_usage(FILE *stream, const char *program_name)
 {
-    std::fprintf(stream,
-                 "Usage: %s {--help | --usage | --version | --copying }\n"
-                 "       %s [--fullscreen] [--nosound]\n\n",
-                 program_name, program_name);
+    const int result = std::fprintf(stream,
+                                    "Usage: %s {--help | --usage | --version | --copying }\n"
+                                    "       %s [--fullscreen] [--nosound]\n\n",
+                                    program_name, program_name);
+    if (stream == stdout)
+        note_output(result);
 }
 
 std::size_t icon_mask_size(int width, int height)

@@ -2,6 +2,7 @@
 
 #include "play/world.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,9 @@ struct image_writer {
     std::size_t offset = 0;
 
     void byte(const int32_t &value) { bytes[offset++] = static_cast<unsigned char>(value & 0xff); }
+    // Level and lives can pass 255 in a long game; the byte keeps the most it can hold, so
+    // the game resumes at level 255 or with 255 lives instead of being lost.
+    void count(const int32_t &value) { byte(value > 255 ? 255 : value); }
     void word(const int32_t &value)
     {
         const auto bits = static_cast<uint32_t>(value);
@@ -44,8 +49,9 @@ struct image_writer {
 };
 
 // Reads fields back from the first `available` bytes of an image. A one-byte field past the
-// end becomes -1 (what the single-byte read returns at the end of the file); of a four-byte
-// field only the bytes present replace the value's bytes, the others stay as they were.
+// end becomes -1 (what the single-byte read returns at the end of the file); a four-byte
+// field replaces the value only when all four of its bytes are there, so that a file cut
+// inside the high score cannot make one up.
 struct image_reader {
     const unsigned char *bytes;
     std::size_t available;
@@ -56,13 +62,16 @@ struct image_reader {
         value = offset < available ? bytes[offset] : -1;
         ++offset;
     }
+    void count(int32_t &value) { byte(value); }
     void word(int32_t &value)
     {
-        auto bits = static_cast<uint32_t>(value);
-        for (int k = 0; k < 4; ++k, ++offset)
-            if (offset < available)
-                bits = (bits & ~(0xffu << (8 * k))) | (uint32_t{bytes[offset]} << (8 * k));
-        value = static_cast<int32_t>(bits);
+        if (offset + 4 <= available) {
+            uint32_t bits = 0;
+            for (int k = 0; k < 4; ++k)
+                bits |= uint32_t{bytes[offset + k]} << (8 * k);
+            value = static_cast<int32_t>(bits);
+        }
+        offset += 4;
     }
 };
 
@@ -70,8 +79,8 @@ struct image_reader {
 template <typename Codec> void transfer(Codec &codec)
 {
     codec.byte(play::game_pending);
-    codec.byte(play::lives);
-    codec.byte(play::level);
+    codec.count(play::lives);
+    codec.count(play::level);
     codec.byte(play::player_alive);
     codec.byte(play::player_die_timer);
     codec.word(play::score);
@@ -116,11 +125,6 @@ bool within(int32_t value, int32_t low, int32_t high)
     return value >= low && value <= high;
 }
 
-bool speed_within(int32_t xm, int32_t ym, int32_t limit)
-{
-    return within(xm, -limit, limit) && within(ym, -limit, limit);
-}
-
 bool ship_is_sound()
 {
     using namespace play;
@@ -131,8 +135,7 @@ bool ship_is_sound()
     return within(player_alive, 0, 1) && within(player_die_timer, 0, 100) &&
            within(lives, 0, max_lives) && within(level, 1, max_level) &&
            within(score, 0, max_score) && within(x, 0, playfield_width * subpixels - 1) &&
-           within(y, 0, playfield_height * subpixels - 1) && within(angle, 0, 359) &&
-           speed_within(xm, ym, max_ship_speed);
+           within(y, 0, playfield_height * subpixels - 1) && within(angle, 0, 359);
 }
 
 // A bullet slot is moved once more after a new level has set its timer to 0, whatever it
@@ -140,8 +143,7 @@ bool ship_is_sound()
 bool bullet_is_sound(const play::bullet_type &bullet)
 {
     return within(bullet.timer, -1, 50) && within(bullet.x, 0, play::playfield_width - 1) &&
-           within(bullet.y, 0, play::playfield_height - 1) &&
-           speed_within(bullet.xm, bullet.ym, max_bullet_speed);
+           within(bullet.y, 0, play::playfield_height - 1);
 }
 
 // A free asteroid slot is never read again until it is spawned over.
@@ -152,8 +154,7 @@ bool asteroid_is_sound(const play::asteroid_type &asteroid)
     if (asteroid.alive != 1 || !within(asteroid.size, 1, 4) ||
         !within(asteroid.x, 0, play::playfield_width - 1) ||
         !within(asteroid.y, 0, play::playfield_height - 1) || !within(asteroid.angle, 0, 359) ||
-        !within(asteroid.angle_m, -3, 2) ||
-        !speed_within(asteroid.xm, asteroid.ym, max_asteroid_speed))
+        !within(asteroid.angle_m, -3, 2))
         return false;
     for (int k = 0; k < render::asteroid_vertices; ++k) {
         const render::shape_type &vertex = asteroid.shape[k];
@@ -173,8 +174,7 @@ bool bit_is_sound(const play::bit_type &bit)
     if (bit.timer <= 0)
         return true;
     return within(bit.x, -40, play::playfield_width + 39) &&
-           within(bit.y, -40, play::playfield_height + 39) &&
-           speed_within(bit.xm, bit.ym, max_bit_speed);
+           within(bit.y, -40, play::playfield_height + 39);
 }
 
 void report_no_home()
@@ -184,11 +184,90 @@ void report_no_home()
                stderr);
 }
 
-// Reports a failed save of the state file: "<path>: <system error text>".
-void report_save_error(int error)
+// Reports a failed save: "<path>: <system error text>", the path being the file or
+// folder that the failing call was about.
+void report_save_error(const std::string &path, int error)
 {
     errno = error;
-    std::perror(state_path.c_str());
+    std::perror(path.c_str());
+}
+
+bool write_all(int fd, const unsigned char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = EIO;  // no progress and no reason given
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The new file gets only the read and write bits of the old one (never its set-id or
+// execute bits), or, without an old file, what a plainly created file gets.
+mode_t new_file_mode()
+{
+    struct stat old_file;
+    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
+        return old_file.st_mode & 0666;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes the rename itself durable: after a power cut the folder holds the new file, not
+// the old one. A folder that cannot be opened for reading is left as it is: the new file
+// is in place all the same.
+void sync_folder()
+{
+    const std::size_t slash = state_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : state_path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fsync(fd) != 0 && errno != EINVAL)  // EINVAL: a file system that cannot sync folders
+        report_save_error(folder, errno);
+    close(fd);
+}
+
+// The image is written beside the old file under a fresh name and renamed over it only once
+// it is complete on disk, so that a failure at any point leaves the old file untouched. The
+// fresh name is created, never opened: nothing planted in the folder (a link, a FIFO, a
+// leftover from a crash) is ever written through or waited for.
+void write_state_image(const unsigned char *image, std::size_t size)
+{
+    const std::string temp_pattern = state_path + ".tmp-XXXXXX";
+    std::string temp_path = temp_pattern;
+    const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        report_save_error(temp_pattern, errno);
+        return;
+    }
+    int error = 0;
+    if (fchmod(fd, new_file_mode()) != 0 || !write_all(fd, image, size) || fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    // Until the rename succeeds, a failure concerns the fresh file; the rename's concerns
+    // the state file it would replace.
+    const std::string *failed = &temp_path;
+    if (error == 0 && std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
+        error = errno;
+        failed = &state_path;
+    }
+    if (error != 0) {
+        unlink(temp_path.c_str());
+        report_save_error(*failed, error);
+        return;
+    }
+    sync_folder();
 }
 
 }  // namespace
@@ -206,11 +285,19 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
-bool read_state_file(const std::string &path)
+state_read read_state_file(const std::string &path)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
+    // Opened without blocking, so that a FIFO in the file's place cannot hold up the start;
+    // only a regular file is read, anything else counts as no file at all.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return state_read::nothing;
+    struct stat info;
+    FILE *file = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(file = fdopen(fd, "rb"))) {
+        close(fd);
+        return state_read::nothing;
+    }
 
     // The header line is read and ignored. A line longer than the buffer is read in pieces,
     // so the version read below may then come from inside the first line; that is intended.
@@ -224,21 +311,22 @@ bool read_state_file(const std::string &path)
         }
     }
     if (!version_matches) {
-        // A file that cannot be read at all (a directory, an I/O error) is passed over quietly.
+        // A file that cannot be read at all (an I/O error) is passed over quietly.
         if (!std::ferror(file))
             std::fputs("Shardfield state file format has been updated.\n"
                        "Old game state is unreadable.  Sorry!\n",
                        stderr);
         std::fclose(file);
-        return false;
+        return state_read::nothing;
     }
 
-    std::array<unsigned char, body_size> body{};
+    // One byte more than the body tells a file that goes on past its end.
+    std::array<unsigned char, body_size + 1> body{};
     const std::size_t available = std::fread(body.data(), 1, body.size(), file);
     std::fclose(file);
-    image_reader reader{body.data(), available};
+    image_reader reader{body.data(), std::min(available, body_size)};
     transfer(reader);
-    return true;
+    return available == body_size ? state_read::whole : state_read::wrong_length;
 }
 
 bool saved_game_is_sound()
@@ -282,7 +370,8 @@ void load_state()
         report_no_home();
         return;
     }
-    if (read_state_file(state_path) && !saved_game_is_sound()) {
+    const state_read read = read_state_file(state_path);
+    if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
@@ -303,42 +392,15 @@ void save_state()
     image_writer writer{image.data() + header_size};
     transfer(writer);
 
-    // The new file is written beside the old one and renamed over it only once it is
-    // complete on disk, so that a failure at any point leaves the old file untouched.
-    const std::string temp_path = state_path + ".tmp";
-    const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
-    if (fd < 0) {
-        report_save_error(errno);
-        return;
-    }
-    struct stat old_file;
-    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        fchmod(fd, old_file.st_mode & 07777);  // best effort: keep the old file's permissions
-
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(temp_path.c_str());
-        report_save_error(error);
-        return;
-    }
-    bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
-                   std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int error = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temp_path.c_str());
-        report_save_error(error);
-    }
+    // A write past a file-size limit must fail with EFBIG and be reported, not end the
+    // program with SIGXFSZ before the old file is safe.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &before);
+    write_state_image(image.data(), image.size());
+    sigaction(SIGXFSZ, &before, nullptr);
 }
 
 }  // namespace shardfield

@@ -15,35 +15,39 @@ constexpr int state_file_size = 2766;                // bytes, header lines incl
 extern std::string state_path;  // built by load_state; empty when there is no home directory
 
 // Sets score, high and game_pending to 0, finds the file and reads it; a game that fails
-// saved_game_is_sound() is dropped with a warning.
+// saved_game_is_sound(), or whose body is not exactly its full length, is dropped with a
+// warning (a score or the high score is kept when all four of its bytes were there).
 void load_state();
-// Writes the file beside the old one and renames it into place, so that a failed save
-// (reported with perror) leaves the previous file as it was. Does nothing without a path.
+// Writes the file beside the old one under a fresh name and renames it into place, so that
+// a failed save (reported with perror, naming the file the failing call was about) leaves
+// the previous file as it was. Level and lives above 255 are saved as 255, so that a long
+// game loads again. Does nothing without a path.
 void save_state();
 
 // "<home>/.shardfield-state", the home being HOME or, when that is unset or empty, the
 // password entry's; "" when neither exists.
 std::string home_state_path();
 
-// The raw reader: fills the saved globals from the file at path exactly as its bytes say,
-// with no range check. True when the version line matched and the game state was read
-// (possibly cut short); false when the file was missing, unreadable or of another version.
-bool read_state_file(const std::string &path);
+// What read_state_file found.
+enum class state_read {
+    nothing,       // no regular file there, an unreadable one, or one of another version
+    whole,         // the version matched and the body was exactly its full length
+    wrong_length,  // the version matched, but the body was cut short or went on past its end
+};
 
-// Limits of what a game can reach. Thrust adds at most 3 (1/16 pixel) per frame to each
-// component, so the ship needs about three weeks of unbroken thrust in one direction to
-// reach max_ship_speed; below it every sum the game forms from the speeds (friction's
-// 7 * xm, bullets, children, debris, line ends) stays clear of 32-bit overflow.
-constexpr int32_t max_ship_speed = 1 << 28;                       // 1/16 pixel per frame
-constexpr int32_t max_bullet_speed = (max_ship_speed >> 4) + 5;   // heading part + ship's pixels
-// A level asteroid moves at most 16 per step; each of the three splits (sizes 4 to 1) adds
-// the speed of what hit it, a bullet or the ship in whole pixels.
-constexpr int32_t max_asteroid_speed = 16 + 3 * max_bullet_speed;
-// The spray: a random part of -size..2 * size - 1 plus a third of asteroid and hitter.
-constexpr int32_t max_bit_speed = 8 + (max_asteroid_speed + max_bullet_speed) / 3;
-constexpr int32_t max_score = 1000000000;  // twenty million hits away; still far below overflow
-constexpr int32_t max_level = 1000000;     // level + 1 must not overflow
-constexpr int32_t max_lives = 1000;        // the overlay draws one icon per life
+// The raw reader: fills the saved globals from the file at path exactly as its bytes say,
+// with no range check. Of a body cut short, each one-byte field past the end reads as -1
+// and each four-byte field not wholly in the file keeps its value; load_state drops such
+// a game as damaged. Only a regular file is read: anything else (a folder, a device, a
+// FIFO, which is never waited at) counts as no file.
+state_read read_state_file(const std::string &path);
+
+// Limits of what a game can reach. Speeds have none: play has no top speed, and it adds and
+// scales speeds in 64 bits and saturates them, so every 32-bit speed is one a game of
+// unbroken thrust could reach and play handles.
+constexpr int32_t max_score = INT32_MAX;  // add_score stops there
+constexpr int32_t max_level = 1000000;    // level + 1 must not overflow
+constexpr int32_t max_lives = 1000;       // the overlay draws one icon per life
 
 // True when the world holds only values the game itself can reach, so that continuing it
 // cannot index outside a table or pool, divide by zero or overflow. The ship, lives, level

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -130,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
+// A text that cannot be written is no success: every informational option on a full
+// disk ends with status 1 and says why on standard error. The usage after a bad option
+// goes to standard error and ends with 1 whatever standard output is.
+TEST(CommandLineOutput, OutputThatCannotBeWrittenIsAFailure)
+{
+    const std::string full = std::string("Error: could not write to standard output: ") +
+                             std::strerror(ENOSPC) + "\n";
+    struct output_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const output_case cases[] = {
+        {{"--version"}, full}, {{"-v"}, full},      {{"--help"}, full},
+        {{"-h", "junk"}, full}, {{"--usage"}, full}, {{"-u"}, full},
+        {{"--copying"}, full}, {{"-c"}, full},      {{"-x"}, usage},
+    };
+    for (const output_case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ProgramSetup setup;
+        setup.env = {no_video};
+        setup.stdout_path = "/dev/full";
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, c.args, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // The help text: version line, an empty line, two credit lines, an empty line, then the
 // controls exactly, and a final newline so that it ends in an empty line.
 TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
@@ -196,6 +224,21 @@ TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
     }
 }
 
+// A hang-up is the same quit as closing the window: the state is saved, the status is 0.
+TEST(StartUp, HangUpSavesAndEndsWithStatus0)
+{
+    const std::string home = make_temp_home();
+    ProgramSetup setup;
+    setup.env = {dummy_video, {"HOME", home}};
+    setup.signal_after_ms = 300;
+    setup.signal = SIGHUP;
+    const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, no_joystick);
+    EXPECT_EQ(std::filesystem::file_size(home + "/.shardfield-state"), 2766u);
+    remove_tree(home);
+}
+
 // What SDL itself says when video cannot start on this driver. Asked in a child process:
 // after a failed start SDL will not open a display again in the same process.
 std::string video_init_error(const char *driver)
@@ -259,6 +302,51 @@ TEST(StartUpFailure, VideoThatCannotStartIsFatal)
     for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-f"}})
         expect_fatal(SHARDFIELD_EXE, args, no_video,
                      "\nError: I could not initialize video!\n" + sdl_error_tail(error));
+}
+
+// Without a display SDL would fall back to a driver that shows nothing; unless the player
+// asked for one, that is the same failure as video that cannot start.
+TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
+{
+    const std::string unset_reason = "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+    const std::string bad_display_reason =
+        "no display found (none could be opened; the \"offscreen\" driver shows nothing)";
+    struct display_case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string reason;  // empty: the game runs
+    };
+    const display_case cases[] = {
+        {"no driver asked for", {}, unset_reason},
+        {"an empty driver name", {{"SDL_VIDEODRIVER", ""}}, unset_reason},
+        {"empty display names", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, unset_reason},
+        {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
+        {"the off-screen driver asked for", {{"SDL_VIDEODRIVER", "offscreen"}}, ""},
+    };
+    for (const display_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = make_temp_home();
+        const std::string runtime = make_temp_home();  // where a Wayland client looks
+        ProgramSetup setup;
+        setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        setup.env = {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime}};
+        setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
+        setup.signal_after_ms = c.reason.empty() ? 300 : 0;
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
+        EXPECT_EQ(run.out, "");
+        if (c.reason.empty()) {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, no_joystick);
+            EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "\nError: I could not initialize video!\n" +
+                                   sdl_error_tail(c.reason));
+            EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
+        }
+        remove_tree(home);
+        remove_tree(runtime);
+    }
 }
 
 TEST(StartUpFailure, MissingBackgroundIsFatalAfterTheDisplayOpened)

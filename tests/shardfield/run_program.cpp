@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +18,8 @@ extern char **environ;
 namespace {
 
 std::vector<std::string> merged_environment(
-    const std::vector<std::pair<std::string, std::string>> &env)
+    const std::vector<std::pair<std::string, std::string>> &env,
+    const std::vector<std::string> &unset)
 {
     std::vector<std::string> result;
     for (char **e = environ; *e != nullptr; e++) {
@@ -25,6 +27,8 @@ std::vector<std::string> merged_environment(
         const std::string name = entry.substr(0, entry.find('='));
         bool overridden = false;
         for (const auto &[key, value] : env)
+            overridden = overridden || key == name;
+        for (const std::string &key : unset)
             overridden = overridden || key == name;
         if (!overridden)
             result.push_back(entry);
@@ -50,6 +54,16 @@ ProgramRun run_program(const std::string &exe, const std::string &program_name,
                        const std::vector<std::pair<std::string, std::string>> &env,
                        int timeout_s, int terminate_after_ms)
 {
+    ProgramSetup setup;
+    setup.env = env;
+    setup.timeout_s = timeout_s;
+    setup.signal_after_ms = terminate_after_ms;
+    return run_program(exe, program_name, args, setup);
+}
+
+ProgramRun run_program(const std::string &exe, const std::string &program_name,
+                       const std::vector<std::string> &args, const ProgramSetup &setup)
+{
     ProgramRun run;
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -62,14 +76,18 @@ ProgramRun run_program(const std::string &exe, const std::string &program_name,
 
     std::vector<std::string> argv_strings{program_name};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<std::string> env_strings = merged_environment(env);
+    std::vector<std::string> env_strings = merged_environment(setup.env, setup.unset);
     std::vector<char *> argv = pointers(argv_strings);
     std::vector<char *> envp = pointers(env_strings);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    if (setup.stdout_path.empty())
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -86,15 +104,15 @@ ProgramRun run_program(const std::string &exe, const std::string &program_name,
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&run.out, &run.err};
     const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(timeout_s);
-    const auto terminate_at = started + std::chrono::milliseconds(terminate_after_ms);
-    bool terminate_pending = terminate_after_ms > 0;
+    const auto deadline = started + std::chrono::seconds(setup.timeout_s);
+    const auto terminate_at = started + std::chrono::milliseconds(setup.signal_after_ms);
+    bool terminate_pending = setup.signal_after_ms > 0;
     int open_streams = 2;
     bool timed_out = false;
     while (open_streams > 0) {
         const auto now = std::chrono::steady_clock::now();
         if (terminate_pending && now >= terminate_at) {
-            kill(pid, SIGTERM);
+            kill(pid, setup.signal);
             terminate_pending = false;
         }
         const auto until = terminate_pending ? terminate_at : deadline;
@@ -160,4 +178,18 @@ void remove_tree(const std::string &path)
 {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+}
+
+bool names_temporary_file(const std::string &text, const std::string &state_path,
+                          const std::string &rest)
+{
+    const std::string prefix = state_path + ".tmp-";
+    const std::size_t unique = 6;
+    if (text.size() != prefix.size() + unique + rest.size() || text.rfind(prefix, 0) != 0 ||
+        text.compare(prefix.size() + unique, std::string::npos, rest) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + unique; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }

@@ -2,6 +2,8 @@
 // environment, no shell in between, and collects what it wrote and how it ended.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,21 @@ struct ProgramRun {
     std::string err;   // everything written to standard error
     int status = -1;   // exit status, or 128 + signal number when killed, -1 when not started
 };
+
+// How to run the program, beyond its arguments.
+struct ProgramSetup {
+    // The environment is this process's, less each name in unset, with each (name, value)
+    // of env set on top.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset;
+    int timeout_s = 30;      // then it is killed
+    int signal_after_ms = 0; // above 0: `signal` is sent once that time has passed
+    int signal = SIGTERM;    // which SDL turns into a quit request
+    std::string stdout_path; // not empty: standard output goes to this file, not collected
+};
+
+ProgramRun run_program(const std::string &exe, const std::string &program_name,
+                       const std::vector<std::string> &args, const ProgramSetup &setup);
 
 // Runs exe with argv[0] = program_name and the given arguments. The environment is this
 // process's, with each (name, value) of env set on top. Gives up after timeout_s seconds.
@@ -26,3 +43,8 @@ std::string make_temp_home();
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::string> folder_entries(const std::string &path);
 void remove_tree(const std::string &path);
+
+// Is text "<state_path>.tmp-XXXXXX<rest>", XXXXXX being the six letters or digits of a
+// temporary file's fresh name?
+bool names_temporary_file(const std::string &text, const std::string &state_path,
+                          const std::string &rest);

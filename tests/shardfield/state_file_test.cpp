@@ -1,6 +1,7 @@
 #include "shardfield/state_file.h"
 
 #include "play/world.h"
+#include "shardfield/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,30 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Every fsync the code under test makes, noted before it is passed on: what was synced
+// (its device and inode, and whether it was a folder) and which inode stood at
+// fsync_watched at that moment (0: nothing). Defined here, it takes the C library's place
+// in this test program.
+struct fsync_call {
+    dev_t device;
+    ino_t inode;
+    bool folder;
+    ino_t watched;
+};
+std::vector<fsync_call> fsync_calls;
+std::string fsync_watched;
+
+extern "C" int fsync(int fd)
+{
+    struct stat info {}, watched {};
+    if (::fstat(fd, &info) == 0) {
+        const bool found = !fsync_watched.empty() && ::stat(fsync_watched.c_str(), &watched) == 0;
+        fsync_calls.push_back(
+            {info.st_dev, info.st_ino, S_ISDIR(info.st_mode), found ? watched.st_ino : 0});
+    }
+    return ::fdatasync(fd);
+}
 
 namespace {
 
@@ -265,10 +290,10 @@ TEST_F(StateFileTest, EveryFieldLiesAtItsOffsetLittleEndianAndRoundTrips)
                       (bits >> (8 * k)) & 0xff)
                 << f.name << " byte " << k;
     }
-    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+    EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
 
     clear_world();
-    ASSERT_TRUE(read_state_file(file()));
+    ASSERT_EQ(read_state_file(file()), state_read::whole);
     expect_world(saved);
 }
 
@@ -299,17 +324,41 @@ TEST_F(StateFileTest, KnownStateGivesKnownBytes)
 TEST_F(StateFileTest, OneByteFieldsComeBackAsTheirLow8Bits)
 {
     set_sound_game();
-    play::level = 256;
     play::lives = -1;
     play::player_die_timer = 0x1234;
     play::game_pending = 511;
     save();
     clear_world();
-    ASSERT_TRUE(read_state_file(file()));
-    EXPECT_EQ(play::level, 0);
+    ASSERT_EQ(read_state_file(file()), state_read::whole);
     EXPECT_EQ(play::lives, 255);
     EXPECT_EQ(play::player_die_timer, 0x34);
     EXPECT_EQ(play::game_pending, 255);
+}
+
+// A long game passes level 255 or 255 lives; the byte keeps 255, and the game goes on
+// from there at the next start instead of being dropped as damaged.
+TEST_F(StateFileTest, LevelAndLivesPast255ResumeAt255)
+{
+    struct count_case {
+        int32_t level, lives, level_back, lives_back;
+    };
+    const count_case cases[] = {
+        {255, 255, 255, 255}, {256, 3, 255, 3}, {4, 256, 4, 255}, {1000, 999, 255, 255},
+        {max_level, max_lives, 255, 255},
+    };
+    for (const count_case &c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", lives " + std::to_string(c.lives));
+        set_sound_game();
+        play::level = c.level;
+        play::lives = c.lives;
+        save();
+        clear_world();
+        EXPECT_EQ(load_capturing_stderr(), "");
+        EXPECT_EQ(play::game_pending, 1);
+        EXPECT_EQ(play::level, c.level_back);
+        EXPECT_EQ(play::lives, c.lives_back);
+        EXPECT_EQ(play::score, 12345);
+    }
 }
 
 TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
@@ -322,7 +371,72 @@ TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
     struct stat info;
     ASSERT_EQ(stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
-    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+    EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+}
+
+// Only the read and write bits of the old file pass to the new one, wherever the old one
+// is (a symbolic link is followed); without an old file the umask decides.
+TEST_F(StateFileTest, NewFileKeepsOnlyTheReadAndWriteBits)
+{
+    struct mode_case {
+        const char *name;
+        mode_t old_mode;  // 0: no old file
+        bool through_link;
+        mode_t umask_bits;
+        mode_t expected;
+    };
+    const mode_case cases[] = {
+        {"set-id and execute bits dropped", 04777, false, 022, 0666},
+        {"through a link to a set-id file", 04777, true, 022, 0666},
+        {"group execute dropped", 0750, false, 022, 0640},
+        {"private file stays private", 0600, false, 0, 0600},
+        {"new file under umask 022", 0, false, 022, 0644},
+        {"new file under umask 077", 0, false, 077, 0600},
+    };
+    for (const mode_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        const std::string target = home + "/elsewhere";
+        fs::remove(target);
+        if (c.old_mode != 0) {
+            const std::string old_path = c.through_link ? target : file();
+            write_file(old_path, "old");
+            ASSERT_EQ(chmod(old_path.c_str(), c.old_mode), 0);
+            if (c.through_link)
+                fs::create_symlink(target, file());
+        }
+        const mode_t before = umask(c.umask_bits);
+        set_sound_game();
+        save();
+        umask(before);
+        struct stat info;
+        ASSERT_EQ(lstat(file().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+    }
+}
+
+// The save is on disk before the rename, and the rename is made durable by syncing the
+// folder once the new file is in place.
+TEST_F(StateFileTest, SaveSyncsTheFileThenTheFolder)
+{
+    set_sound_game();
+    fsync_calls.clear();
+    fsync_watched = file();
+    save();
+    fsync_watched.clear();
+    struct stat folder, saved;
+    ASSERT_EQ(stat(home.c_str(), &folder), 0);
+    ASSERT_EQ(stat(file().c_str(), &saved), 0);
+    ASSERT_EQ(fsync_calls.size(), 2u);
+    EXPECT_FALSE(fsync_calls[0].folder);
+    EXPECT_EQ(fsync_calls[0].inode, saved.st_ino);
+    EXPECT_EQ(fsync_calls[0].device, saved.st_dev);
+    EXPECT_EQ(fsync_calls[0].watched, 0u) << "synced after the rename";
+    EXPECT_TRUE(fsync_calls[1].folder);
+    EXPECT_EQ(fsync_calls[1].inode, folder.st_ino);
+    EXPECT_EQ(fsync_calls[1].device, folder.st_dev);
+    EXPECT_EQ(fsync_calls[1].watched, saved.st_ino) << "folder synced before the rename";
 }
 
 TEST_F(StateFileTest, MissingOrUnreadableFileLoadsNothingQuietly)
@@ -378,9 +492,9 @@ TEST_F(StateFileTest, VersionLineDecidesWhetherTheGameIsRead)
         invert_world();
         const std::vector<int32_t> before = snapshot();
         testing::internal::CaptureStderr();
-        const bool read = read_state_file(file());
+        const state_read read = read_state_file(file());
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(read, c.read ? state_read::whole : state_read::nothing);
         EXPECT_EQ(errors, c.read ? "" : version_message);
         expect_world(c.read ? in_file : before);
     }
@@ -401,9 +515,9 @@ TEST_F(StateFileTest, OtherVersionClearsTheScoresAndIsReplacedAtExit)
     EXPECT_EQ(read_file(file()).size(), 2766u);
 }
 
-// A file cut short: one-byte fields past the end read as -1, and of everything else only
-// the bytes the file holds are stored, each in its place.
-TEST_F(StateFileTest, ShortFileStoresTheBytesItHolds)
+// The raw read of a file cut short: one-byte fields past the end read as -1, four-byte
+// fields are taken only when all their bytes are there, and the read says it was short.
+TEST_F(StateFileTest, ShortFileReadsOnlyWholeFields)
 {
     const std::size_t cuts[] = {33, 35, 40, 69, 416, 1770, 2765};
     for (const std::size_t cut : cuts) {
@@ -415,39 +529,60 @@ TEST_F(StateFileTest, ShortFileStoresTheBytesItHolds)
         invert_world();
         const std::vector<int32_t> before = snapshot();
 
-        ASSERT_TRUE(read_state_file(file()));
+        ASSERT_EQ(read_state_file(file()), state_read::wrong_length);
         const std::vector<saved_field> fields = saved_fields();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const saved_field &f = fields[i];
-            int32_t expected;
-            if (f.width == 1) {
-                expected = f.offset < cut ? in_file[i] : -1;
-            } else {
-                uint32_t bits = static_cast<uint32_t>(before[i]);
-                for (int k = 0; k < 4; ++k)
-                    if (f.offset + k < cut) {
-                        const uint32_t mask = 0xffu << (8 * k);
-                        bits = (bits & ~mask) | (static_cast<uint32_t>(in_file[i]) & mask);
-                    }
-                expected = static_cast<int32_t>(bits);
-            }
+            const bool whole = f.offset + f.width <= cut;
+            const int32_t expected = whole ? in_file[i] : f.width == 1 ? -1 : before[i];
             EXPECT_EQ(*f.value, expected) << f.name;
         }
     }
 }
 
-TEST_F(StateFileTest, PartlyReadFieldKeepsItsUpperBytes)
+// Every cut point of a pending save: a cut inside the header lines meets the version
+// message, any other the damage warning; the game is never offered, and a score survives
+// only when all four of its bytes were in the file.
+TEST_F(StateFileTest, EveryCutOfAPendingSaveDropsTheGame)
 {
-    play::score = 0x00001234;
-    play::x = 0x0badf00d;
+    set_sound_game();
     save();
-    fs::resize_file(file(), 40);  // the five flags and two bytes of the score
-    play::score = 0x7f7f7f7f;
-    play::x = 0x01010101;
-    ASSERT_TRUE(read_state_file(file()));
-    EXPECT_EQ(play::score, 0x7f7f1234);
-    EXPECT_EQ(play::x, 0x01010101);
-    EXPECT_EQ(play::player_die_timer, 0);
+    const std::string whole = read_file(file());
+    ASSERT_EQ(whole.size(), 2766u);
+    for (std::size_t cut = 0; cut < whole.size() && !HasFailure(); ++cut) {
+        SCOPED_TRACE("file cut to " + std::to_string(cut) + " bytes");
+        write_file(file(), whole.substr(0, cut));
+        clear_world();  // as at start-up
+        EXPECT_EQ(load_capturing_stderr(), cut < 33 ? version_message : dropped_warning());
+        EXPECT_EQ(play::game_pending, 0);
+        EXPECT_TRUE(pools_are_empty());
+        EXPECT_EQ(play::score, cut >= 42 ? 12345 : 0);
+        EXPECT_EQ(play::high, cut >= 46 ? 67890 : 0);
+    }
+}
+
+// A file that goes on past its end is damaged too; what it holds in its place is read.
+TEST_F(StateFileTest, LongerFileDropsTheGameAndKeepsTheScores)
+{
+    set_sound_game();
+    save();
+    const std::string whole = read_file(file());
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(std::to_string(extra) + " bytes too many");
+        write_file(file(), whole + std::string(extra, '\0'));
+        set_sound_game();
+        const std::vector<int32_t> in_file = snapshot();
+        clear_world();
+        ASSERT_EQ(read_state_file(file()), state_read::wrong_length);
+        expect_world(in_file);
+
+        clear_world();
+        EXPECT_EQ(load_capturing_stderr(), dropped_warning());
+        EXPECT_EQ(play::game_pending, 0);
+        EXPECT_TRUE(pools_are_empty());
+        EXPECT_EQ(play::score, 12345);
+        EXPECT_EQ(play::high, 67890);
+    }
 }
 
 TEST_F(StateFileTest, FileEndingAfterTheVersionLine)
@@ -455,7 +590,7 @@ TEST_F(StateFileTest, FileEndingAfterTheVersionLine)
     write_file(file(), "Shardfield State File\n2001.12.01\n");
     fill_distinct();
     const std::vector<int32_t> before = snapshot();
-    ASSERT_TRUE(read_state_file(file()));
+    ASSERT_EQ(read_state_file(file()), state_read::wrong_length);
     const std::vector<saved_field> fields = saved_fields();
     for (std::size_t i = 0; i < fields.size(); ++i)
         EXPECT_EQ(*fields[i].value, fields[i].width == 1 ? -1 : before[i]) << fields[i].name;
@@ -501,23 +636,24 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
              play::player_die_timer = 0;
              play::xm = 5000;  // still drifting
          }},
+        // Play has no top speed: weeks of unbroken thrust reach any speed.
         {"ship at the far edges at top speed",
          [] {
              play::x = 7679;
              play::y = 4351;
              play::angle = 359;
-             play::xm = max_ship_speed;
-             play::ym = -max_ship_speed;
+             play::xm = INT_MAX;
+             play::ym = INT_MIN;
          }},
         {"bullets at the ends of their lives and speeds",
          [] {
-             play::bullets[0] = {50, 479, 271, max_bullet_speed, -max_bullet_speed};
-             play::bullets[1] = {-1, 0, 0, -max_bullet_speed, max_bullet_speed};
+             play::bullets[0] = {50, 479, 271, INT_MAX, -INT_MAX};
+             play::bullets[1] = {-1, 0, 0, -INT_MAX, INT_MAX};
              play::bullets[3] = {0, 479, 0, 0, 0};
          }},
         {"asteroids at the ends of their ranges",
          [] {
-             play::asteroids[5] = {1, 4, 479, 271, max_asteroid_speed, -max_asteroid_speed,
+             play::asteroids[5] = {1, 4, 479, 271, INT_MAX, -INT_MAX,
                                    359, -3,
                                    {{{2, 39}, {2, 99}, {2, 159}, {2, 219}, {2, 279}, {2, 339}}}};
              play::asteroids[19] = {1, 1, 0, 0, -1, 0, 0, 2,
@@ -535,8 +671,8 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
          }},
         {"debris where a spray starts, at top speed",
          [] {
-             play::bits[20] = {16, -40, -40, max_bit_speed, -max_bit_speed};
-             play::bits[21] = {1, 519, 311, -max_bit_speed, max_bit_speed};
+             play::bits[20] = {16, -40, -40, INT_MAX, -INT_MAX};
+             play::bits[21] = {1, 519, 311, -INT_MAX, INT_MAX};
          }},
         {"nothing pending: ship, level and score wait for a new game",
          [] {
@@ -551,6 +687,11 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
          }},
         {"any high score", [] { play::high = INT_MIN; }},
         {"largest score", [] { play::score = max_score; }},
+        {"level and lives at the most a byte holds",
+         [] {
+             play::level = 255;
+             play::lives = 255;
+         }},
     };
     for (const sound_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,22 +720,16 @@ const damage_case damaged_games[] = {
     {"live ship with its die timer running", [] { play::player_die_timer = 30; }},
     {"level 0", [] { play::level = 0; }},
     {"negative score", [] { play::score = -1; }},
-    {"score about to overflow", [] { play::score = max_score + 1; }},
     {"ship x 7680", [] { play::x = 7680; }},
     {"ship x -1", [] { play::x = -1; }},
     {"ship y 4352", [] { play::y = 4352; }},
     {"ship angle 360", [] { play::angle = 360; }},
     {"ship angle -8", [] { play::angle = -8; }},
-    {"ship too fast", [] { play::xm = max_ship_speed + 1; }},
-    {"ship too fast upwards", [] { play::ym = -max_ship_speed - 1; }},
-    {"ship speed INT_MIN", [] { play::xm = INT_MIN; }},
     {"bullet timer 51", [] { play::bullets[0].timer = 51; }},
     {"bullet timer -2", [] { play::bullets[4].timer = -2; }},
     {"bullet x 480", [] { play::bullets[0].x = 480; }},
     {"bullet y -1", [] { play::bullets[1].y = -1; }},
-    {"bullet too fast", [] { play::bullets[0].ym = max_bullet_speed + 1; }},
     {"spent bullet far away", [] { play::bullets[2].x = INT_MAX; }},
-    {"spent bullet too fast", [] { play::bullets[2].xm = INT_MIN; }},
     {"asteroid alive 2", [] { play::asteroids[2].alive = 2; }},
     {"asteroid alive -1", [] { play::asteroids[2].alive = -1; }},
     {"asteroid size 0", [] { play::asteroids[0].size = 0; }},
@@ -606,7 +741,6 @@ const damage_case damaged_games[] = {
     {"asteroid angle -1", [] { play::asteroids[0].angle = -1; }},
     {"asteroid spin 3", [] { play::asteroids[0].angle_m = 3; }},
     {"asteroid spin -4", [] { play::asteroids[0].angle_m = -4; }},
-    {"asteroid too fast", [] { play::asteroids[0].xm = max_asteroid_speed + 1; }},
     {"vertex inset 3", [] { play::asteroids[1].shape[3].radius = 3; }},
     {"vertex inset -1", [] { play::asteroids[1].shape[0].radius = -1; }},
     {"vertex angle below its sector", [] { play::asteroids[0].shape[1].angle = 59; }},
@@ -615,7 +749,6 @@ const damage_case damaged_games[] = {
     {"debris timer 17", [] { play::bits[3].timer = 17; }},
     {"debris far right", [] { play::bits[0].x = 520; }},
     {"debris far above", [] { play::bits[1].y = -41; }},
-    {"debris too fast", [] { play::bits[0].xm = -max_bit_speed - 1; }},
 };
 
 TEST_F(StateFileTest, DamagedGameIsDroppedAndTheScoresKept)
@@ -659,18 +792,19 @@ TEST_F(StateFileTest, CheckRejectsAbsurdCountsAndLevels)
 }
 
 // Runs save_state in a child process, so that limits set for it stay there, and returns
-// what it wrote on standard error. The child must come back from save_state normally.
-std::string save_in_child(rlim_t file_size_limit)
+// what it wrote on standard error. The child must come back from save_state normally,
+// within a few seconds: neither a signal nor a blocking open may end or hold it.
+std::string save_in_child(rlim_t file_size_limit = RLIM_INFINITY)
 {
     char pattern[] = "/tmp/shardfield-stderr-XXXXXX";
     const int err_fd = mkstemp(pattern);
     EXPECT_GE(err_fd, 0);
     const pid_t pid = fork();
     if (pid == 0) {
+        alarm(10);
         if (file_size_limit != RLIM_INFINITY) {
             const rlimit limit{file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         }
         dup2(err_fd, STDERR_FILENO);
         save_state();
@@ -679,35 +813,41 @@ std::string save_in_child(rlim_t file_size_limit)
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status");
     close(err_fd);
     const std::string errors = read_file(pattern);
     unlink(pattern);
     return errors;
 }
 
+// A failed save keeps the old file byte for byte, leaves no temporary file, and names the
+// file the failing call was about: the fresh temporary file until the rename, the state
+// file in the rename.
 TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
 {
+    enum class names { temporary_file, state_file };
     struct failure_case {
         const char *name;
         std::function<void(StateFileTest &)> prepare;
         int error;
+        names named;
         bool old_file;
         rlim_t file_size_limit;
     };
     const failure_case cases[] = {
-        {"disk full part-way", [](StateFileTest &) {}, EFBIG, true, 1000},
-        {"temporary name taken by a directory",
-         [](StateFileTest &t) { fs::create_directory(t.file() + ".tmp"); }, EISDIR, true,
-         RLIM_INFINITY},
+        // No SIGXFSZ handling here: the save itself must keep the signal from ending it.
+        {"file-size limit part-way", [](StateFileTest &) {}, EFBIG, names::temporary_file, true,
+         1000},
         {"state file is a directory",
-         [](StateFileTest &t) { fs::create_directory(t.file()); }, EISDIR, false, RLIM_INFINITY},
+         [](StateFileTest &t) { fs::create_directory(t.file()); }, EISDIR, names::state_file,
+         false, RLIM_INFINITY},
         {"home below a plain file",
          [](StateFileTest &t) {
              write_file(t.home + "/plain", "not a directory");
              t.home += "/plain/home";
          },
-         ENOTDIR, false, RLIM_INFINITY},
+         ENOTDIR, names::temporary_file, false, RLIM_INFINITY},
     };
     const std::string base_home = home;
     for (const failure_case &c : cases) {
@@ -724,15 +864,65 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
         c.prepare(*this);
         state_path = file();
         fill_distinct();
-        EXPECT_EQ(save_in_child(c.file_size_limit),
-                  file() + ": " + std::strerror(c.error) + "\n");
+        const std::string errors = save_in_child(c.file_size_limit);
+        const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
+        if (c.named == names::state_file)
+            EXPECT_EQ(errors, file() + reason);
+        else
+            EXPECT_TRUE(names_temporary_file(errors, file(), reason)) << errors;
         if (c.old_file)
             EXPECT_EQ(read_file(file()), old_bytes);
         else
             EXPECT_FALSE(fs::is_regular_file(file()));
-        EXPECT_FALSE(fs::is_regular_file(file() + ".tmp"));
+        if (fs::is_directory(home)) {
+            for (const std::string &name : folder_entries(home))
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
     }
     home = base_home;
+}
+
+// Whatever stands at a name a save might once have used is never opened: a hard link to
+// another file is not written through, a FIFO does not hold the save up, and a stale
+// temporary file from a crash stops nothing.
+TEST_F(StateFileTest, NothingPlantedBesideTheFileIsOpened)
+{
+    const std::string secret = home + "/secret";
+    write_file(secret, "secret");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string planted[] = {file() + ".tmp", file() + ".tmp-AAAAAA"};
+    struct plant_case {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+        nlink_t secret_links;
+    };
+    const plant_case cases[] = {
+        {"a hard link", [&](const std::string &at) { fs::create_hard_link(secret, at); }, 3},
+        {"a FIFO", [](const std::string &at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, 1},
+        {"a symbolic link", [&](const std::string &at) { fs::create_symlink(secret, at); }, 1},
+        {"a directory", [](const std::string &at) { fs::create_directory(at); }, 1},
+        {"a stale file", [](const std::string &at) { write_file(at, "half a save"); }, 1},
+    };
+    for (const plant_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &at : planted)
+            c.plant(at);
+        set_sound_game();
+        const std::vector<int32_t> saved = snapshot();
+        state_path = file();
+        EXPECT_EQ(save_in_child(), "");
+        EXPECT_EQ(read_file(secret), "secret");
+        struct stat info;
+        ASSERT_EQ(stat(secret.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(info.st_nlink, c.secret_links);
+        clear_world();
+        EXPECT_EQ(load_capturing_stderr(), "");
+        expect_world(saved);
+        for (const std::string &at : planted)
+            fs::remove(at);
+        fs::remove(file());
+    }
 }
 
 TEST_F(StateFileTest, HomeOfAnyLengthWorks)
