@@ -231,6 +231,7 @@ TEST_F(PlayTest, AGameEnteredWhileMinimisedStartsPaused)
 
 TEST_F(PlayTest, FullScreenKeysSwitchInPlayAndDoNotFire)
 {
+    render::set_display_hooks(set_display_mode_again, nullptr);
     push_key_with(SDLK_RETURN, KMOD_LALT);
     frames(1);
     EXPECT_EQ(render::fullscreen, 1);

@@ -18,6 +18,7 @@ void ScreenTest::SetUp()
 
 void ScreenTest::TearDown()
 {
+    render::set_display_hooks(nullptr, nullptr);
     render::set_target(nullptr);
     SDL_Quit();
 }
@@ -35,6 +36,18 @@ Uint32 ScreenTest::mapped(int r, int g, int b) const
 void ScreenTest::fill(int r, int g, int b)
 {
     SDL_FillRect(render::screen, nullptr, mapped(r, g, b));
+}
+
+bool set_display_mode_again(int want_fullscreen)
+{
+    SDL_Surface *display = SDL_SetVideoMode(render::screen_width, render::screen_height,
+                                            render::screen_depth,
+                                            SDL_SWSURFACE | (want_fullscreen ? SDL_FULLSCREEN : 0));
+    if (display == nullptr)
+        return false;
+    render::set_target(display);
+    render::fullscreen = want_fullscreen;
+    return true;
 }
 
 SDL_Surface *make_surface(int bits_per_pixel)

@@ -20,6 +20,11 @@ protected:
     void fill(int r, int g, int b);
 };
 
+// Sets the dummy display's mode again, full screen or not, as the start-up code does where
+// SDL cannot switch the open display itself (the classic SDL 1.2's dummy driver cannot).
+// For render::set_display_hooks.
+bool set_display_mode_again(int want_fullscreen);
+
 // A surface of any depth for tests that draw elsewhere than the display; caller frees it.
 SDL_Surface *make_surface(int bits_per_pixel);
 // Reads a pixel of any 1..4-byte surface.

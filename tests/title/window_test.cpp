@@ -39,6 +39,7 @@ struct title_run {
 
 TEST_F(TitleTest, FullScreenKeysSwitchAndLeaveTheTitleAsItWas)
 {
+    render::set_display_hooks(set_display_mode_again, nullptr);
     auto run = [](bool with_keys) {
         std::srand(5);
         title::begin_title();
@@ -62,7 +63,7 @@ TEST_F(TitleTest, FullScreenKeysSwitchAndLeaveTheTitleAsItWas)
     EXPECT_EQ(title::frame, 3);
     EXPECT_EQ(switched.frames, plain.frames);
     EXPECT_EQ(switched.next_rand, plain.next_rand);
-    // F11 went to full screen, Alt+Return came back (the dummy driver can switch).
+    // F11 went to full screen, Alt+Return came back.
     EXPECT_EQ(render::fullscreen, 0);
     EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, 0u);
 
