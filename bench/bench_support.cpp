@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include "render/restore.h"
 #include "render/target.h"
 
 #include <cstdio>
@@ -56,6 +57,7 @@ void clear_screen(Uint16 pixel)
         for (int x = 0; x < s->w; ++x)
             std::memcpy(row + 2 * x, &pixel, 2);
     }
+    render::forget_drawn_areas();  // written behind render's back
 }
 
 long count_pixels_other_than(Uint16 pixel)

@@ -14,7 +14,7 @@ namespace bench {
 // (with a message) on failure.
 bool open_display();
 
-// Fills the whole screen with one raw 16-bit pixel value.
+// Fills the whole screen with one raw 16-bit pixel value (the next restore is a full one).
 void clear_screen(Uint16 pixel);
 // Pixels of the screen that do not hold this raw value.
 long count_pixels_other_than(Uint16 pixel);

@@ -4,6 +4,7 @@
 #include "render/walk.h"
 
 #include "render/column.h"
+#include "render/restore.h"
 #include "render/target.h"
 
 #include <cstddef>
@@ -340,6 +341,8 @@ void walk_copies(const int (*copies)[4], int n, color_type c1, color_type c2)
 {
     if (n == 0)
         return;
+    for (int i = 0; i < n; ++i)
+        mark_copy(copies[i]);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         for (int i = 0; i < n; ++i)
             walk<Bytes, Direct>(t, copies[i], c1, c2);
@@ -348,6 +351,7 @@ void walk_copies(const int (*copies)[4], int n, color_type c1, color_type c2)
 
 void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)
 {
+    mark_column(x, y1, y2);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         column<Bytes, Direct>(t, x, y1, shade_of(c1), y2, shade_of(c2));
     });
