@@ -82,6 +82,7 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                 screen_map.channel[v] = Uint32(c >> k.rloss) << k.rshift | k.amask;
                 screen_map.channel[256 + v] = Uint32(c >> k.gloss) << k.gshift;
                 screen_map.channel[512 + v] = Uint32(c >> k.bloss) << k.bshift;
+                screen_map.channel[768 + v] = formula(k, c, c, c);
             }
     }
     std::memcpy(&screen_map.seen, f, head_bytes);

@@ -33,8 +33,9 @@ struct pixel_map {
     bool direct;  // the formula below gives what SDL_MapRGB gives
     // For a direct format, the formula split by channel: a pixel is channel[r] |
     // channel[256 + g] | channel[512 + b], the alpha mask folded into red. The same bits as
-    // the formula, in three loads from one base (one register in the column loops).
-    std::array<Uint32, 768> channel;
+    // the formula, in three loads from one base (one register in the column loops). After
+    // them the greys: channel[768 + v] is the pixel of (v, v, v), one load.
+    std::array<Uint32, 1024> channel;
 };
 
 // The mapping for this format, checked afresh whenever the format differs from the one
@@ -63,7 +64,7 @@ struct target {
     SDL_Surface *surface;
     Uint8 *pixels;
     int pitch;
-    const Uint32 *channel;  // the channel tables of a direct format, red, green, blue
+    const Uint32 *channel;  // the channel tables of a direct format, red, green, blue, grey
     Uint32 black;
 };
 

@@ -35,6 +35,29 @@ bool lock_screen()
     return true;
 }
 
+// How a line's colour changes from column to column: graded, not at all (both ends one
+// colour: the steps are 0 and the accumulators never change, adding 0 changes nothing),
+// or graded from grey to grey on a direct format (the three channels start equal and
+// step equally, so they stay equal bit for bit: one lane decides the pixel, looked up
+// among the greys).
+enum shading { graded, flat, grey };
+
+// The far side of a column: the accumulators one step on and their pixel value.
+template <bool Direct, shading Mode>
+[[gnu::always_inline]] inline void step_colour(const target &t, channels d, channels &acc,
+                                               Uint32 &pixel)
+{
+    if constexpr (Mode == flat)
+        return;
+    acc = acc + d;
+    if constexpr (Mode == grey) {
+        pixel = (t.channel + 768)[static_cast<int>(acc[0]) & 0xff];
+    } else {
+        const shade e = truncated(acc);
+        pixel = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+    }
+}
+
 // A line's walk from column to column. The row, colour and pixel value at the far side of
 // one column are those at the near side of the next, so each is worked out once.
 struct walk_state {
@@ -85,7 +108,7 @@ template <int Bytes, bool Direct>
 // The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
 // increase along it, so they all lie between the near row and the end row.
 // Longer columns are written here as well, so it hands none back (false).
-template <int Bytes, bool Direct, bool Flat>
+template <int Bytes, bool Direct, shading Mode>
 bool inner_columns(const target &t, walk_state &w)
 {
     const target tl = t;  // see short_columns
@@ -109,17 +132,13 @@ bool inner_columns(const target &t, walk_state &w)
     const auto one = [&](int yb) __attribute__((always_inline)) {
         channels next = acc;
         Uint32 pe = pa;
-        if constexpr (!Flat) {
-            next = acc + d;
-            const shade e = truncated(next);
-            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
-        }
+        step_colour<Direct, Mode>(tl, d, next, pe);
         const int dy = yb - ya;
         Uint8 *const at_b = at_a + dy * pitch;
         if (unsigned(dy + 1) > 2u) [[unlikely]] {
             // A longer column, wholly inside too: written here as column() would write it.
-            const shade a = Flat ? w.a : truncated(acc);
-            const shade e = Flat ? w.a : truncated(next);
+            const shade a = Mode == flat ? w.a : truncated(acc);
+            const shade e = Mode == flat ? w.a : truncated(next);
             if (dy > 0)
                 inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
             else
@@ -170,15 +189,14 @@ bool inner_columns(const target &t, walk_state &w)
 // Walks columns of one or two rows on the screen (every column of a line at most 45
 // degrees steep, nearly always) and stops after any other, which it hands back in the
 // far_ fields (true), or at the end of the line (false). Kept apart from column() so that
-// its loop has no call in it and keeps everything in registers. Flat: both ends have one
-// colour, so the steps are 0 and the accumulators never change (adding 0 changes nothing).
-template <int Bytes, bool Direct, bool Flat>
+// its loop has no call in it and keeps everything in registers.
+template <int Bytes, bool Direct, shading Mode>
 bool short_columns(const target &t, walk_state &w)
 {
     // Copies the pixel stores cannot be taken to change, so they stay in registers.
     const auto inner_row = [](int y) { return y >= 0 && y <= height - 2; };
     if (w.x != width - 1 && inner_row(w.ya) && inner_row(w.end_row))
-        return inner_columns<Bytes, Direct, Flat>(t, w);
+        return inner_columns<Bytes, Direct, Mode>(t, w);
     const target tl = t;
     const float m = w.m, k = w.k;
     const channels d = w.d;
@@ -195,11 +213,7 @@ bool short_columns(const target &t, walk_state &w)
         const int yb = static_cast<int>(fb);
         channels next = acc;
         Uint32 pe = pa;
-        if constexpr (!Flat) {
-            next = acc + d;
-            const shade e = truncated(next);
-            pe = map_colour<Direct>(tl, Uint8(e.r), Uint8(e.g), Uint8(e.b));
-        }
+        step_colour<Direct, Mode>(tl, d, next, pe);
         const int lo = ya < yb ? ya : yb;
         const int hi = ya < yb ? yb : ya;
         if (hi - lo <= 1 && lo >= 0 && hi < height) [[likely]] {
@@ -225,8 +239,8 @@ bool short_columns(const target &t, walk_state &w)
             w.far_x = x;
             w.far_ya = ya;
             w.far_yb = yb;
-            w.far_a = Flat ? w.a : truncated(acc);
-            w.far_e = Flat ? w.a : truncated(next);
+            w.far_a = Mode == flat ? w.a : truncated(acc);
+            w.far_e = Mode == flat ? w.a : truncated(next);
             far = true;
         }
         x += s;
@@ -308,9 +322,19 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
     w.acc = channels_of(shade_of(c1));
     w.a = shade_of(c1);
     w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
-    const bool flat = c1.r == c2.r && c1.g == c2.g && c1.b == c2.b;
-    while (flat ? short_columns<Bytes, Direct, true>(t, w) : short_columns<Bytes, Direct, false>(t, w))
+    const auto far_column = [&] {
         column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
+    };
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        while (short_columns<Bytes, Direct, flat>(t, w))
+            far_column();
+    } else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b) {
+        while (short_columns<Bytes, Direct, grey>(t, w))
+            far_column();
+    } else {
+        while (short_columns<Bytes, Direct, graded>(t, w))
+            far_column();
+    }
 }
 
 // Runs f with the column writer for the screen's pixel size and mapping, the display
