@@ -48,42 +48,86 @@ public:
     }
 };
 
-void print_ratio(const char *what, double numerator, double denominator)
+// The median, the fastest and the slowest repetition of a finished benchmark, in CPU
+// seconds per iteration; all negative when it did not run. A run that reported only its
+// aggregates has its median and no spread (min and max are the median).
+struct spread {
+    double median, min, max;
+};
+
+spread spread_of(const std::string &name)
 {
-    if (numerator > 0 && denominator > 0)
-        std::printf("  %-46s %8.2f\n", what, numerator / denominator);
+    const double median = seconds_per_iteration(name);
+    auto found = results.find(name);
+    if (found == results.end() || found->second.empty())
+        return {median, median, median};
+    const auto [low, high] = std::minmax_element(found->second.begin(), found->second.end());
+    return {median, *low, *high};
+}
+
+// Divides two spreads: the ratio of the medians, and the widest the ratio can be from any
+// pair of repetitions (the fastest over the slowest, and the other way round).
+spread ratio_of(spread numerator, spread denominator)
+{
+    if (!(numerator.min > 0 && denominator.min > 0))
+        return {-1.0, -1.0, -1.0};
+    return {numerator.median / denominator.median, numerator.min / denominator.max,
+            numerator.max / denominator.min};
+}
+
+void print_ratio(const char *what, spread r)
+{
+    if (r.median > 0)
+        std::printf("  %-46s %8.2f   (%.2f .. %.2f)\n", what, r.median, r.min, r.max);
     else
         std::printf("  %-46s %8s\n", what, "n/a");
 }
 
+// A spread per drawn pixel.
+spread per_pixel(spread s, long pixels)
+{
+    if (!(s.min > 0 && pixels > 0))
+        return {-1.0, -1.0, -1.0};
+    const double n = double(pixels);
+    return {s.median / n, s.min / n, s.max / n};
+}
+
 void print_ratios()
 {
-    const double memcpy_frame = seconds_per_iteration("floor/memcpy_frame");
-    const double play_frame = seconds_per_iteration("play/worst_frame");
-    const double title_frame = seconds_per_iteration("title/settled_frame");
-    const double ours = seconds_per_iteration("line/draw_line");
-    const double gfx = seconds_per_iteration("line/gfx_lineRGBA");
-    const double gfx_shadow = seconds_per_iteration("line/gfx_lineRGBA_shadow");
+    const char *const timed[] = {"floor/memcpy_frame", "floor/background_blit",
+                                 "play/worst_frame",   "title/settled_frame",
+                                 "line/draw_line",     "line/gfx_lineRGBA",
+                                 "line/gfx_lineRGBA_shadow"};
+    std::printf("\nCPU time per iteration over the repetitions (us): median (min .. max)\n");
+    for (const char *name : timed) {
+        const spread s = spread_of(name);
+        if (s.median > 0)
+            std::printf("  %-46s %8.2f   (%.2f .. %.2f)\n", name, s.median * 1e6, s.min * 1e6,
+                        s.max * 1e6);
+    }
 
-    auto per_pixel = [](double seconds, long pixels) {
-        return seconds > 0 && pixels > 0 ? seconds / double(pixels) : -1.0;
-    };
-    const double ours_px = per_pixel(ours, our_line_pixels());
-    const double gfx_px = per_pixel(gfx, gfx_line_pixels());
-    const double gfx_shadow_px = per_pixel(gfx_shadow, gfx_line_pixels());
+    const spread memcpy_frame = spread_of("floor/memcpy_frame");
+    const spread ours = spread_of("line/draw_line");
+    const spread gfx = spread_of("line/gfx_lineRGBA");
+    const spread gfx_shadow = spread_of("line/gfx_lineRGBA_shadow");
+    const spread ours_px = per_pixel(ours, our_line_pixels());
+    const spread gfx_px = per_pixel(gfx, gfx_line_pixels());
+    const spread gfx_shadow_px = per_pixel(gfx_shadow, gfx_line_pixels());
 
-    std::printf("\nRatios (CPU time, median of the repetitions):\n");
-    print_ratio("worst play frame / frame memcpy", play_frame, memcpy_frame);
-    print_ratio("settled title frame / frame memcpy", title_frame, memcpy_frame);
-    print_ratio("draw_line / lineRGBA, per pixel", ours_px, gfx_px);
-    print_ratio("draw_line / lineRGBA + shadow, per pixel", ours_px, gfx_shadow_px);
-    print_ratio("draw_line / lineRGBA, per line list", ours, gfx);
-    print_ratio("draw_line / lineRGBA + shadow, per line list", ours, gfx_shadow);
+    std::printf("\nRatios (CPU time, median of the repetitions; in brackets the least and the "
+                "most\nany two repetitions give):\n");
+    print_ratio("worst play frame / frame memcpy", ratio_of(spread_of("play/worst_frame"), memcpy_frame));
+    print_ratio("settled title frame / frame memcpy",
+                ratio_of(spread_of("title/settled_frame"), memcpy_frame));
+    print_ratio("draw_line / lineRGBA, per pixel", ratio_of(ours_px, gfx_px));
+    print_ratio("draw_line / lineRGBA + shadow, per pixel", ratio_of(ours_px, gfx_shadow_px));
+    print_ratio("draw_line / lineRGBA, per line list", ratio_of(ours, gfx));
+    print_ratio("draw_line / lineRGBA + shadow, per line list", ratio_of(ours, gfx_shadow));
     std::printf("\nLine list: draw_line colours %ld pixels, lineRGBA %ld pixels per pass\n",
                 our_line_pixels(), gfx_line_pixels());
-    if (ours_px > 0 && gfx_px > 0 && gfx_shadow_px > 0)
+    if (ours_px.median > 0 && gfx_px.median > 0 && gfx_shadow_px.median > 0)
         std::printf("Per pixel: draw_line %.2f ns, lineRGBA %.2f ns, lineRGBA + shadow %.2f ns\n",
-                    ours_px * 1e9, gfx_px * 1e9, gfx_shadow_px * 1e9);
+                    ours_px.median * 1e9, gfx_px.median * 1e9, gfx_shadow_px.median * 1e9);
 }
 
 }  // namespace

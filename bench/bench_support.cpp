@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include "render/restore.h"
 #include "render/target.h"
 
 #include <cstdio>
@@ -9,18 +10,19 @@ namespace bench {
 
 bool open_display()
 {
-    using namespace shardfield;
+    using namespace render;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return false;
     }
     // The game's own mode; on the dummy driver it is a plain memory surface.
-    screen = SDL_SetVideoMode(screen_width, screen_height, screen_depth,
-                              SDL_HWSURFACE | SDL_DOUBLEBUF);
-    if (!screen || screen->format->BytesPerPixel != 2) {
+    SDL_Surface *display = SDL_SetVideoMode(screen_width, screen_height, screen_depth,
+                                            SDL_HWSURFACE | SDL_DOUBLEBUF);
+    if (!display || display->format->BytesPerPixel != 2) {
         std::fprintf(stderr, "no 16-bit display: %s\n", SDL_GetError());
         return false;
     }
+    set_target(display);
     // A background with detail in every pixel, converted to the display's format as the
     // game converts its picture, so the blit is the same straight copy.
     SDL_Surface *picture = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_width, screen_height,
@@ -37,12 +39,13 @@ bool open_display()
             row[3 * x + 2] = Uint8(x ^ y);
         }
     }
-    bkgd = SDL_DisplayFormat(picture);
+    SDL_Surface *background = SDL_DisplayFormat(picture);
     SDL_FreeSurface(picture);
-    if (!bkgd) {
+    if (!background) {
         std::fprintf(stderr, "SDL_DisplayFormat: %s\n", SDL_GetError());
         return false;
     }
+    set_background(background);
     return true;
 }
 
@@ -54,6 +57,7 @@ void clear_screen(Uint16 pixel)
         for (int x = 0; x < s->w; ++x)
             std::memcpy(row + 2 * x, &pixel, 2);
     }
+    render::forget_drawn_areas();  // written behind render's back
 }
 
 long count_pixels_other_than(Uint16 pixel)

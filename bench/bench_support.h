@@ -9,11 +9,12 @@
 
 namespace bench {
 
-// Opens the 480x272 16-bit display on the current video driver as render::screen and
-// a background in its format as render::bkgd. False (with a message) on failure.
+// Opens the 480x272 16-bit display on the current video driver and a background in its
+// format, and hands both to render as the game does (set_target, set_background). False
+// (with a message) on failure.
 bool open_display();
 
-// Fills the whole screen with one raw 16-bit pixel value.
+// Fills the whole screen with one raw 16-bit pixel value (the next restore is a full one).
 void clear_screen(Uint16 pixel);
 // Pixels of the screen that do not hold this raw value.
 long count_pixels_other_than(Uint16 pixel);

@@ -1,12 +1,14 @@
 // The floor every frame stands on: copying one whole 16-bit frame, and the background blit
-// that opens every play frame.
+// that opens every play frame. The two frames of the copy lie half a page apart in their
+// pages: how far apart two buffers lie (4 KiB aliasing) made the copy between two static
+// arrays in one build run 40 % longer than in another.
 #include "bench_support.h"
 
 #include "render/target.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace bench {
@@ -15,19 +17,26 @@ namespace {
 
 constexpr size_t frame_bytes = size_t(render::screen_width) * render::screen_height * 2;
 static_assert(frame_bytes == 261120);
-
-std::array<unsigned char, frame_bytes> frame_source{};
-std::array<unsigned char, frame_bytes> frame_target{};
+constexpr size_t page = 4096;
+constexpr size_t frame_pages = (frame_bytes + page - 1) / page * page;
 
 void memcpy_frame(benchmark::State &state)
 {
+    auto *memory = static_cast<unsigned char *>(std::aligned_alloc(page, 2 * frame_pages + page));
+    if (!memory) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    unsigned char *source = memory;
+    unsigned char *target = memory + frame_pages + page / 2;
     for (size_t i = 0; i < frame_bytes; ++i)
-        frame_source[i] = static_cast<unsigned char>(i * 7);
+        source[i] = static_cast<unsigned char>(i * 7);
     for (auto _ : state) {
-        std::memcpy(frame_target.data(), frame_source.data(), frame_bytes);
-        benchmark::DoNotOptimize(frame_target.data());
+        std::memcpy(target, source, frame_bytes);
+        benchmark::DoNotOptimize(target);
         benchmark::ClobberMemory();
     }
+    std::free(memory);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_bytes));
 }
 

@@ -7,10 +7,10 @@
 #include "play/world.h"
 #include "render/line.h"
 #include "render/polar.h"
+#include "render/restore.h"
 #include "render/target.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace play {
 
@@ -119,45 +119,6 @@ void move_ship()
     y = wrap(int64_t(y) + ym, field_y);
 }
 
-// The background is in the display's own format and size, so the blit is a straight copy
-// of every row; SDL's copy for it costs twice a memcpy. Copied here whenever nothing could
-// make the blit do more than that: same size and packed format, no colour key, no alpha,
-// no clipping, nothing to lock. Anything else goes to SDL.
-bool plain_copy_fits(const SDL_Surface *from, const SDL_Surface *to)
-{
-    const SDL_PixelFormat *a = from->format;
-    const SDL_PixelFormat *b = to->format;
-    const SDL_Rect &clip = to->clip_rect;
-    return a && b && !a->palette && !b->palette && from->pixels && to->pixels &&
-           from->w == to->w && from->h == to->h && a->BitsPerPixel == b->BitsPerPixel &&
-           a->BytesPerPixel == b->BytesPerPixel && a->Rmask == b->Rmask &&
-           a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask &&
-           !(from->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA | SDL_RLEACCEL)) &&
-           !SDL_MUSTLOCK(from) && !SDL_MUSTLOCK(to) && clip.x == 0 && clip.y == 0 &&
-           clip.w == to->w && clip.h == to->h;
-}
-
-void blit_background()
-{
-    SDL_Surface *from = render::bkgd;
-    SDL_Surface *to = render::screen;
-    if (!from || !to)
-        return;
-    if (!plain_copy_fits(from, to)) {
-        SDL_UpperBlit(from, nullptr, to, nullptr);
-        return;
-    }
-    const size_t row = size_t(to->w) * to->format->BytesPerPixel;
-    const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
-    Uint8 *target = static_cast<Uint8 *>(to->pixels);
-    if (from->pitch == to->pitch && size_t(to->pitch) == row) {
-        std::memcpy(target, source, row * size_t(to->h));
-        return;
-    }
-    for (int y = 0; y < to->h; ++y)
-        std::memcpy(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
-}
-
 // The keys a pause by the window gives way to (Tab and Escape leave as ever).
 bool is_game_key(SDLKey key)
 {
@@ -179,7 +140,7 @@ bool is_game_key(SDLKey key)
 // debris and no flame (both draw random numbers), no overlay (it counts the message down).
 void draw_still_world()
 {
-    blit_background();
+    render::restore_background();
     if (player_alive)
         draw_hull();
     draw_bullets();
@@ -197,6 +158,9 @@ void begin_pause(int32_t how)
 
 void end_pause()
 {
+    // The pause picture went over the whole screen: the next frame puts back all of it.
+    if (paused)
+        render::forget_drawn_areas();
     paused = 0;
     repaint = 0;
     release_frame();
@@ -393,6 +357,7 @@ void begin_game()
     }
     game_pending = 1;
     SDL_ShowCursor(0);
+    render::forget_drawn_areas();  // the first frame puts back the whole background
 
     frame_count = 0;
     live_asteroids = 0;
@@ -427,7 +392,7 @@ bool game_frame()
     turn();
     engine();
     dead_ship();
-    blit_background();
+    render::restore_background();
     move_ship();
     bullet_step();
     asteroid_step();

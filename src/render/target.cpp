@@ -1,6 +1,7 @@
 #include "render/target.h"
 
 #include "render/line.h"
+#include "render/restore.h"
 
 namespace render {
 
@@ -19,11 +20,13 @@ void set_target(SDL_Surface *surface)
 {
     screen = surface;
     forget_screen_format();
+    forget_drawn_areas();
 }
 
 void set_background(SDL_Surface *picture)
 {
     bkgd = picture;
+    forget_drawn_areas();
 }
 
 void set_display_hooks(display_hook reopen, display_hook settle)

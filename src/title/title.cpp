@@ -4,6 +4,7 @@
 #include "play/world.h"
 #include "render/font.h"
 #include "render/polar.h"
+#include "render/restore.h"
 #include "render/target.h"
 
 #include <cstdio>
@@ -124,8 +125,7 @@ void draw_outline()
 
 void draw_frame()
 {
-    SDL_Surface *screen = render::screen;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    render::clear_to_black();
 
     draw_logo();
     if (letters_home >= logo_length)
@@ -219,6 +219,7 @@ void begin_title()
     frame = 0;
     done = 0;
     quit = 0;
+    render::forget_drawn_areas();  // the first frame clears the whole screen
     // A letter that starts on its slot would never be caught by the snap, which needs
     // speed; it counts as home from the start so the logo always settles.
     letters_home = 0;

@@ -324,3 +324,28 @@ TEST_F(LineReferenceTest, EachShortLengthMatchesThePlainWalkAlone)
                     }
     }
 }
+
+// Lines graded from one grey to another (every asteroid edge) take their own walk on a
+// direct format, one channel deciding the pixel; near-greys (one channel off by one) and
+// one-grey lines next to them.
+TEST_F(LineReferenceTest, GreyLinesMatchThePlainWalk)
+{
+    make_pairs();
+    std::mt19937 gen(2468);
+    auto pick = [&gen](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        render::set_target(pairs[i].first);
+        for (int n = 0; n < 1500; ++n) {
+            const int x1 = near_screen(gen, 480), y1 = near_screen(gen, 272);
+            const int x2 = n % 3 ? x1 + pick(-60, 60) : near_screen(gen, 480);
+            const int y2 = n % 3 ? y1 + pick(-60, 60) : near_screen(gen, 272);
+            const int v1 = pick(0, 255), v2 = n % 5 == 0 ? v1 : pick(0, 255);
+            const int off = n % 7 == 0 ? 1 : 0;
+            const color_type c1 = render::mkcolor(v1, v1, v1);
+            const color_type c2 = render::mkcolor(v2, v2 + off > 255 ? v2 - off : v2 + off, v2);
+            render::draw_line(x1, y1, c1, x2, y2, c2);
+            plain_line(pairs[i].second, x1, y1, c1, x2, y2, c2);
+        }
+        EXPECT_TRUE(same_pixels(pairs[i].first, pairs[i].second)) << formats[i].name;
+    }
+}

@@ -1,0 +1,190 @@
+// render/column: one column of a line, a vertical run of pixels graded between two
+// colours with its one-pixel shadow, and the colour arithmetic the walks share: three
+// channels in single precision, truncated as a cast truncates. Templates over the pixel
+// size and the mapping, so that each walk is compiled for its surface. Used by the line
+// walks (render/walk) only.
+#pragma once
+
+#include "render/line.h"
+#include "render/pixel_format.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace render::detail {
+
+// Coordinates of the wrap-around copies (and of shapes far off the screen) can leave the
+// int range; they are carried in 64 bits so that a copy of a line near the int limits is
+// still the same line, shifted.
+using wide = int64_t;
+
+constexpr int width = 480;   // visible columns 0..479
+constexpr int height = 272;  // visible rows 0..271
+
+// Truncates a colour accumulator toward zero and keeps the low byte, as a cast to a byte
+// would; values outside any sensible range (never produced by the walks) give 0.
+inline unsigned char to_byte(float v)
+{
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        return 0;
+    return static_cast<unsigned char>(static_cast<unsigned>(static_cast<int>(v)));
+}
+
+// A colour inside the walks: three ints 0..255. (Built from single bytes on the stack, a
+// color_type passed on would be read back as one word before the byte stores have landed.)
+struct shade {
+    int r, g, b;
+};
+
+inline shade shade_of(color_type c)
+{
+    return shade{c.r, c.g, c.b};
+}
+
+// The three colour channels in one vector, a fourth lane unused (kept 0). Each lane is added,
+// divided and truncated on its own in single precision, so it rounds exactly as a lone
+// float would; one instruction does all three channels.
+using channels = float __attribute__((vector_size(16)));
+using channel_ints = int __attribute__((vector_size(16)));
+
+inline channels channels_of(shade c)
+{
+    return channels{float(c.r), float(c.g), float(c.b), 0.0f};
+}
+
+inline channels difference(shade from, shade to)
+{
+    return channels{float(to.r - from.r), float(to.g - from.g), float(to.b - from.b), 0.0f};
+}
+
+// The accumulators truncated toward zero. They stay within a hundredth of the colours
+// they run between (see column_on_screen), so each lane is already a byte, and mkcolor's
+// limit at 255 changes nothing; the mask only keeps table indices in range.
+inline shade truncated(channels acc)
+{
+    const channel_ints v = __builtin_convertvector(acc, channel_ints);
+    return shade{v[0] & 0xff, v[1] & 0xff, v[2] & 0xff};
+}
+
+// Sets up a column's colour walk: the accumulators start at the start colour, and step by
+// the colour difference over the row difference (none for a single row).
+struct column_colours {
+    float acc[3];
+    float inc[3];
+};
+
+inline column_colours colours_of(wide y1, shade c1, wide y2, shade c2)
+{
+    column_colours cc = {{float(c1.r), float(c1.g), float(c1.b)}, {0.0f, 0.0f, 0.0f}};
+    if (y2 == y1 + 1) {
+        // Dividing by one changes nothing; a shallow line's columns are mostly two rows.
+        cc.inc[0] = static_cast<float>(c2.r - c1.r);
+        cc.inc[1] = static_cast<float>(c2.g - c1.g);
+        cc.inc[2] = static_cast<float>(c2.b - c1.b);
+    } else if (y2 != y1) {
+        const float rows = static_cast<float>(y2 - y1);
+        cc.inc[0] = static_cast<float>(c2.r - c1.r) / rows;
+        cc.inc[1] = static_cast<float>(c2.g - c1.g) / rows;
+        cc.inc[2] = static_cast<float>(c2.b - c1.b) / rows;
+    }
+    return cc;
+}
+
+// A column wholly on the screen: 0 <= x < 480 and 0 <= y1 <= y2 < 272. Its shadows fall
+// into column x + 1 and its pixels into column x, so writing all shadows first and then
+// all pixels leaves the same result as alternating them row by row. Over at most 272
+// rows the accumulators stay within a hundredth of the two end colours, so they truncate
+// straight into 0..255.
+template <int Bytes, bool Direct>
+void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2)
+{
+    // Locals, so that the stores through a byte pointer do not make them be read again.
+    const target tl = t;
+    const int pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    Uint8 *const top = tl.pixels + x * Bytes;
+    if (x + 1 < width) {
+        const int last = y2 + 1 < height ? y2 + 1 : height - 1;
+        Uint8 *p = top + Bytes + (y1 + 1) * pitch;
+        for (int y = y1 + 1; y <= last; ++y, p += pitch)
+            store<Bytes>(p, black);
+    }
+    Uint8 *p = top + y1 * pitch;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        for (int y = y1; y <= y2; ++y, p += pitch)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(c1);
+    channels inc = difference(c1, c2);  // one row more: dividing by one changes nothing
+    if (y2 > y1 + 1) {
+        const float rows = static_cast<float>(y2 - y1);
+        inc = inc / channels{rows, rows, rows, rows};
+    } else if (y2 == y1) {
+        inc = channels{};
+    }
+    for (int y = y1; y <= y2; ++y, p += pitch) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
+    }
+}
+
+// Any other column: rows in either order and anywhere, every pixel tested. The rows that
+// cannot touch the screen (above row -1, whose shadow is the first that can land on row 0,
+// or below row 271) are not written, but the accumulators still step through them exactly,
+// so the visible rows get the colours of the full walk.
+template <bool Direct>
+void column_anywhere(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
+{
+    if (x < -1 || x > width - 1)
+        return;  // neither the pixels nor their shadows can reach the screen
+    if (y2 < y1) {
+        std::swap(y1, y2);
+        std::swap(c1, c2);
+    }
+    column_colours cc = colours_of(y1, c1, y2, c2);
+    float *acc = cc.acc;
+    const float *inc = cc.inc;
+    wide y = y1;
+    // Step through the rows above the screen. Once no accumulator changes any more it
+    // never will, so the rest of them can be jumped over.
+    while (y < -1 && y <= y2) {
+        const float n0 = acc[0] + inc[0], n1 = acc[1] + inc[1], n2 = acc[2] + inc[2];
+        if (n0 == acc[0] && n1 == acc[1] && n2 == acc[2]) {
+            y = -1;
+            break;
+        }
+        acc[0] = n0;
+        acc[1] = n1;
+        acc[2] = n2;
+        ++y;
+    }
+    const wide last = y2 < height - 1 ? y2 : height - 1;
+    for (; y <= last; ++y) {
+        putpixel(t.surface, int(x) + 1, int(y) + 1, t.black);
+        putpixel(t.surface, int(x), int(y),
+                 map_colour<Direct>(t, to_byte(acc[0]), to_byte(acc[1]), to_byte(acc[2])));
+        acc[0] = acc[0] + inc[0];
+        acc[1] = acc[1] + inc[1];
+        acc[2] = acc[2] + inc[2];
+    }
+}
+
+template <int Bytes, bool Direct>
+void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
+{
+    if (x >= 0 && x < width && y1 >= 0 && y1 < height && y2 >= 0 && y2 < height) {
+        if (y2 < y1)
+            column_on_screen<Bytes, Direct>(t, int(x), int(y2), c2, int(y1), c1);
+        else
+            column_on_screen<Bytes, Direct>(t, int(x), int(y1), c1, int(y2), c2);
+    } else {
+        column_anywhere<Direct>(t, x, y1, c1, y2, c2);
+    }
+}
+
+}  // namespace render::detail

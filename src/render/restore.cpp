@@ -1,0 +1,298 @@
+// render/restore: the tiles drawn into since the last restore, and the restores themselves.
+#include "render/restore.h"
+
+#include "render/target.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+namespace render {
+
+namespace {
+
+constexpr int width = screen_width;    // lines reach columns 0..479
+constexpr int height = screen_height;  // and rows 0..271
+constexpr int tile = 32;               // columns per tile: 64 bytes, a cache line, at 16 bits
+constexpr int tiles = width / tile;    // 15 per row
+static_assert(width % tile == 0 && tiles <= 16);
+
+constexpr int band = 16;                          // rows per band
+constexpr int bands = (height + band - 1) / band;  // 17
+
+// Bit t of band b: a pixel of columns 32t..32t+31 of rows 16b..16b+15 may have been drawn
+// since the last restore. Cells this coarse keep the marking of a line down to a few
+// operations per tile it crosses.
+std::array<uint16_t, bands> drawn{};
+
+enum class base { unknown, picture, black };
+
+// What the screen held right after the last restore, apart from the drawn tiles: the
+// picture or black, on this surface as it was then. kind unknown: anything.
+struct restored {
+    base kind;
+    const SDL_Surface *surface;
+    const void *pixels;
+    int pitch, w, h;
+    const SDL_PixelFormat *format;
+    Uint8 bytes;
+    Uint32 rmask, gmask, bmask, amask;
+    const SDL_Surface *picture;
+    const void *picture_pixels;
+    int picture_pitch;
+    Uint32 black;
+};
+
+restored last = {};
+
+// Rows y1..y2 (clipped to the screen) of every tile column in bits.
+void mark_rows(int y1, int y2, unsigned bits)
+{
+    if (y1 < 0)
+        y1 = 0;
+    if (y2 > height - 1)
+        y2 = height - 1;
+    for (int b = y1 / band; b <= y2 / band; ++b)
+        drawn[size_t(b)] |= uint16_t(bits);
+}
+
+// The tiles holding columns x1..x2 (x1 <= x2, both within -1..480).
+unsigned tiles_of(int x1, int x2)
+{
+    if (x1 < 0)
+        x1 = 0;
+    if (x2 > width - 1)
+        x2 = width - 1;
+    if (x1 > x2)
+        return 0;
+    const int t1 = x1 / tile, t2 = x2 / tile;
+    return ((2u << t2) - 1u) & ~((1u << t1) - 1u);
+}
+
+// The screen is as the last restore left it but for the drawn tiles, and the next restore
+// of this kind may copy back just those: same surface, memory, layout and format, nothing
+// SDL must lock or flip to another buffer, the whole screen unclipped.
+bool only_drawn_tiles_changed(base kind, const SDL_Surface *s)
+{
+    const SDL_PixelFormat *f = s->format;
+    const SDL_Rect &clip = s->clip_rect;
+    return last.kind == kind && last.surface == s && last.pixels == s->pixels &&
+           last.pitch == s->pitch && last.w == s->w && last.h == s->h && last.format == f &&
+           last.bytes == f->BytesPerPixel && last.rmask == f->Rmask &&
+           last.gmask == f->Gmask && last.bmask == f->Bmask && last.amask == f->Amask &&
+           s->w == width && s->h == height && !SDL_MUSTLOCK(s) &&
+           (s->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF)) != (SDL_HWSURFACE | SDL_DOUBLEBUF) &&
+           clip.x == 0 && clip.y == 0 && clip.w == s->w && clip.h == s->h;
+}
+
+void remember(base kind, const SDL_Surface *s)
+{
+    const SDL_PixelFormat *f = s->format;
+    last = restored{kind,     s,        s->pixels, s->pitch,  s->w,     s->h,
+                    f,        f->BytesPerPixel,    f->Rmask,  f->Gmask, f->Bmask,
+                    f->Amask, nullptr,  nullptr,   0,         0};
+    drawn = {};
+}
+
+// Past this share of the screen drawn into, one copy of the whole screen costs less than
+// a copy per run of tiles.
+constexpr int most_cells = tiles * bands * 3 / 5;
+
+// Runs of drawn tiles apart by at most this many undrawn ones are copied as one: a few
+// tiles more cost less than another call.
+constexpr int max_gap = 2;
+
+// Calls f(y, first column, columns) for every run of drawn tiles, row by row.
+template <typename F>
+void each_drawn_run(const std::array<uint16_t, bands> &cells, F &&f)
+{
+    for (int b = 0; b < bands; ++b) {
+        unsigned bits = cells[size_t(b)];
+        const int y1 = b * band, y2 = y1 + band < height ? y1 + band : height;
+        while (bits) {
+            const int first = __builtin_ctz(bits);
+            int end = first + __builtin_ctz(~(bits >> first));  // one past the run
+            for (;;) {
+                const unsigned rest = bits >> end;
+                if (!rest || __builtin_ctz(rest) > max_gap)
+                    break;
+                const int next = end + __builtin_ctz(rest);
+                end = next + __builtin_ctz(~(bits >> next));
+            }
+            for (int y = y1; y < y2; ++y)
+                f(y, first * tile, (end - first) * tile);
+            bits &= ~0u << end;
+        }
+    }
+}
+
+// Takes the drawn cells (the marks are cleared). True when only those need putting back;
+// false when the whole screen must be (or had better be) put back.
+bool drawn_cells_will_do(bool only_those_changed, std::array<uint16_t, bands> &cells)
+{
+    cells = drawn;
+    drawn = {};
+    int n = 0;
+    for (const uint16_t bits : cells)
+        for (unsigned b = bits; b; b &= b - 1)
+            ++n;
+    return only_those_changed && n <= most_cells;
+}
+
+// The background is in the display's own format and size, so the blit is a straight copy
+// of every row; SDL's copy for it costs twice a memcpy. Copied here whenever nothing could
+// make the blit do more than that: same size and packed format, no colour key, no alpha,
+// no clipping, nothing to lock. Anything else goes to SDL.
+bool plain_copy_fits(const SDL_Surface *from, const SDL_Surface *to)
+{
+    const SDL_PixelFormat *a = from->format;
+    const SDL_PixelFormat *b = to->format;
+    const SDL_Rect &clip = to->clip_rect;
+    return a && b && !a->palette && !b->palette && from->pixels && to->pixels &&
+           from->w == to->w && from->h == to->h && a->BitsPerPixel == b->BitsPerPixel &&
+           a->BytesPerPixel == b->BytesPerPixel && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == b->Amask &&
+           !(from->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA | SDL_RLEACCEL)) &&
+           !SDL_MUSTLOCK(from) && !SDL_MUSTLOCK(to) && clip.x == 0 && clip.y == 0 &&
+           clip.w == to->w && clip.h == to->h;
+}
+
+void copy_whole(const SDL_Surface *from, SDL_Surface *to)
+{
+    const size_t row = size_t(to->w) * to->format->BytesPerPixel;
+    const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
+    Uint8 *target = static_cast<Uint8 *>(to->pixels);
+    if (from->pitch == to->pitch && size_t(to->pitch) == row) {
+        std::memcpy(target, source, row * size_t(to->h));
+        return;
+    }
+    for (int y = 0; y < to->h; ++y)
+        std::memcpy(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
+}
+
+// Stores n pixels of value v from p on.
+void fill_pixels(Uint8 *p, int n, Uint32 v, int bytes)
+{
+    if (bytes == 2) {
+        const Uint16 v16 = Uint16(v);
+        if ((v16 & 0xff) == v16 >> 8) {
+            std::memset(p, v16 & 0xff, size_t(n) * 2);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            std::memcpy(p + 2 * i, &v16, 2);
+        return;
+    }
+    if (bytes == 1) {
+        std::memset(p, int(v & 0xff), size_t(n));
+        return;
+    }
+    Uint8 value[4] = {Uint8(v), Uint8(v >> 8), Uint8(v >> 16), Uint8(v >> 24)};
+    if (bytes == 4)
+        std::memcpy(value, &v, 4);  // one 32-bit store, as SDL stores it
+    for (int i = 0; i < n; ++i)
+        std::memcpy(p + size_t(i) * size_t(bytes), value, size_t(bytes));
+}
+
+}  // namespace
+
+void restore_background()
+{
+    SDL_Surface *from = render::bkgd;
+    SDL_Surface *to = render::screen;
+    if (!from || !to)
+        return;
+    if (!plain_copy_fits(from, to)) {
+        last.kind = base::unknown;
+        SDL_UpperBlit(from, nullptr, to, nullptr);
+        return;
+    }
+    std::array<uint16_t, bands> rows;
+    if (drawn_cells_will_do(only_drawn_tiles_changed(base::picture, to) && last.picture == from &&
+                               last.picture_pixels == from->pixels &&
+                               last.picture_pitch == from->pitch,
+                           rows)) {
+        const int bytes = to->format->BytesPerPixel;
+        const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
+        Uint8 *target = static_cast<Uint8 *>(to->pixels);
+        each_drawn_run(rows, [&](int y, int x, int n) {
+            std::memcpy(target + size_t(y) * to->pitch + size_t(x) * bytes,
+                        source + size_t(y) * from->pitch + size_t(x) * bytes,
+                        size_t(n) * bytes);
+        });
+        return;
+    }
+    copy_whole(from, to);
+    remember(base::picture, to);
+    last.picture = from;
+    last.picture_pixels = from->pixels;
+    last.picture_pitch = from->pitch;
+}
+
+void clear_to_black()
+{
+    SDL_Surface *s = render::screen;
+    if (!s || !s->format)
+        return;
+    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    std::array<uint16_t, bands> rows;
+    if (drawn_cells_will_do(only_drawn_tiles_changed(base::black, s) && last.black == black &&
+                               s->pixels,
+                           rows)) {
+        const int bytes = s->format->BytesPerPixel;
+        Uint8 *target = static_cast<Uint8 *>(s->pixels);
+        each_drawn_run(rows, [&](int y, int x, int n) {
+            fill_pixels(target + size_t(y) * s->pitch + size_t(x) * bytes, n, black, bytes);
+        });
+        return;
+    }
+    SDL_FillRect(s, nullptr, black);
+    const SDL_Rect &clip = s->clip_rect;
+    const bool whole = s->pixels && !SDL_MUSTLOCK(s) && clip.x == 0 && clip.y == 0 &&
+                       clip.w == s->w && clip.h == s->h && s->format->BytesPerPixel >= 1 &&
+                       s->format->BytesPerPixel <= 4;
+    if (!whole) {
+        last.kind = base::unknown;
+        return;
+    }
+    remember(base::black, s);
+    last.black = black;
+}
+
+void forget_drawn_areas()
+{
+    last.kind = base::unknown;
+}
+
+namespace detail {
+
+void mark_copy(const int copy[4])
+{
+    // The box of the copy's ends, one column more to the right and one row more below for
+    // the shadows. A sloping line's rows, rounded in single precision, may fall one row
+    // outside it; a line along one row or column has exactly the rows of its ends. A box is
+    // more than a long sloping line touches, but it is marked in a few operations, and the
+    // lines of a frame are mostly short.
+    const int x1 = copy[0], y1 = copy[1], x2 = copy[2], y2 = copy[3];
+    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    const int slack = x1 == x2 || y1 == y2 ? 0 : 1;
+    mark_rows(top - slack, bottom + 1 + slack, tiles_of(left, right + 1));
+}
+
+void mark_column(int64_t x, int64_t y1, int64_t y2)
+{
+    if (x < -1 || x > width - 1)
+        return;
+    const int64_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    if (bottom < -1 || top > height - 1)
+        return;
+    mark_rows(int(top < 0 ? 0 : top), int(bottom + 1 > height - 1 ? height - 1 : bottom + 1),
+              tiles_of(int(x), int(x) + 1));
+}
+
+}  // namespace detail
+
+}  // namespace render

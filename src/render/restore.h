@@ -1,0 +1,33 @@
+// render/restore: what lies under each frame's drawing, put back before the next frame is
+// drawn: the background picture under play (render::bkgd), plain black under the title.
+// Every line render draws marks the parts of the screen it touches (tiles of 32 columns
+// of one row, the shadows and the wrap-around copies included), so that the next restore
+// of the same kind copies back only those tiles. Anything that could leave other pixels
+// changed makes the next restore a full one: the first restore, a new target or background
+// (set_target, set_background), a change of the surface's size, pitch, pixel memory or
+// format, a switch between the two kinds, and forget_drawn_areas(). The frame loops of play
+// and the title call these; the walks of render/walk do the marking.
+#pragma once
+
+#include <cstdint>
+
+namespace render {
+
+// The background picture over the whole screen (SDL's blit where it is more than a copy).
+void restore_background();
+// Black over the whole screen, as SDL_FillRect would leave it.
+void clear_to_black();
+// The screen may hold pixels render did not draw (a new run of frames, a test's or another
+// module's own writes): the next restore puts back the whole screen.
+void forget_drawn_areas();
+
+namespace detail {
+
+// For the walks: a clipped copy of a line (its ends on the screen) is about to be drawn.
+void mark_copy(const int copy[4]);
+// A column at x from row y1 to row y2, rows in either order and anywhere.
+void mark_column(int64_t x, int64_t y1, int64_t y2);
+
+}  // namespace detail
+
+}  // namespace render

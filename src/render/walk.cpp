@@ -1,0 +1,384 @@
+// render/walk: the walk of a clipped copy of a line from column to column (one or two
+// rows per column inside the screen, rows of four columns worked out at once, lines along
+// one row), and the locked look at the screen that picks the walk for its pixel size.
+#include "render/walk.h"
+
+#include "render/column.h"
+#include "render/restore.h"
+#include "render/target.h"
+
+#include <cstddef>
+
+namespace render::detail {
+
+namespace {
+
+void unlock_screen()
+{
+    SDL_Surface *s = render::screen;
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+}
+
+// Locks the display where SDL requires it; false when it cannot be drawn into.
+bool lock_screen()
+{
+    SDL_Surface *s = render::screen;
+    if (!s || !s->format)
+        return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
+        return false;
+    if (!s->pixels) {
+        unlock_screen();
+        return false;
+    }
+    return true;
+}
+
+// How a line's colour changes from column to column: graded, not at all (both ends one
+// colour: the steps are 0 and the accumulators never change, adding 0 changes nothing),
+// or graded from grey to grey on a direct format (the three channels start equal and
+// step equally, so they stay equal bit for bit: one lane decides the pixel, looked up
+// among the greys).
+enum shading { graded, flat, grey };
+
+// The far side of a column: the accumulators one step on and their pixel value.
+template <bool Direct, shading Mode>
+[[gnu::always_inline]] inline void step_colour(const target &t, channels d, channels &acc,
+                                               Uint32 &pixel)
+{
+    if constexpr (Mode == flat)
+        return;
+    acc = acc + d;
+    if constexpr (Mode == grey) {
+        pixel = (t.channel + 768)[static_cast<int>(acc[0]) & 0xff];
+    } else {
+        const shade e = truncated(acc);
+        pixel = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
+    }
+}
+
+// A line's walk from column to column. The row, colour and pixel value at the far side of
+// one column are those at the near side of the next, so each is worked out once.
+struct walk_state {
+    float m, k;      // row = x * m + k
+    channels d;      // colour step per column
+    int s;           // column step, 1 or -1
+    int end;         // the column where the walk stops (the second end's, not drawn)
+    int end_row;     // the row of the line at that column
+    int x;           // the next column
+    int ya;          // its near row
+    channels acc;    // the colour accumulators at its near side
+    shade a;         // the colour of a one-colour line
+    Uint32 pa;       // that colour's pixel value
+    // A column of more than two rows, or reaching off the screen, left to column():
+    int far_x, far_ya, far_yb;
+    shade far_a, far_e;
+};
+
+// What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
+// first, in colours c1 to c2, where no shadow can fall off the screen.
+template <int Bytes, bool Direct>
+[[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
+                                             shade c2)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    Uint8 *p = top + pitch + Bytes;
+    for (int i = 0; i <= n; ++i, p += pitch)
+        store<Bytes>(p, tl.black);
+    p = top;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
+        for (int i = 0; i <= n; ++i, p += pitch)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(c1);
+    const float rows = static_cast<float>(n);
+    const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + inc;
+    }
+}
+
+// The walk of short_columns where every column lies at most at column 478 and every row
+// at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
+// The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
+// increase along it, so they all lie between the near row and the end row.
+// Longer columns are written here as well, so it hands none back (false).
+template <int Bytes, bool Direct, shading Mode>
+bool inner_columns(const target &t, walk_state &w)
+{
+    const target tl = t;  // see short_columns
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
+    const int s = w.s, end = w.end;
+    const ptrdiff_t pitch = tl.pitch, step = s * Bytes;
+    const Uint32 black = tl.black;
+    channels acc = w.acc;
+    // Columns are counted down rather than compared with the end, and the next column is
+    // carried as a float (a whole number below 480, so adding the step is exact and gives
+    // what converting x + s gives): fewer values live across the loop, none of them on the
+    // stack.
+    int left = (end - w.x) * s;
+    const float fs = static_cast<float>(s);
+    float fx = static_cast<float>(w.x);
+    int ya = w.ya;
+    Uint32 pa = w.pa;
+    Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
+    // One column, its far row yb already worked out.
+    const auto one = [&](int yb) __attribute__((always_inline)) {
+        channels next = acc;
+        Uint32 pe = pa;
+        step_colour<Direct, Mode>(tl, d, next, pe);
+        const int dy = yb - ya;
+        Uint8 *const at_b = at_a + dy * pitch;
+        if (unsigned(dy + 1) > 2u) [[unlikely]] {
+            // A longer column, wholly inside too: written here as column() would write it.
+            const shade a = Mode == flat ? w.a : truncated(acc);
+            const shade e = Mode == flat ? w.a : truncated(next);
+            if (dy > 0)
+                inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
+            else
+                inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+        } else {
+            // As in short_columns: row ya in the near colour, row yb in the far one.
+            store<Bytes>(at_a + pitch + Bytes, black);
+            store<Bytes>(at_b + pitch + Bytes, black);
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
+        }
+        at_a = at_b + step;
+        ya = yb;
+        acc = next;
+        pa = pe;
+    };
+    // The rows of four columns at a time, one per lane: each lane multiplies and adds on
+    // its own in single precision and truncates as the cast does, so it gives the scalar
+    // row exactly. The rows do not depend on the pixels, so they are ready well ahead.
+    const channels vm = {m, m, m, m}, vk = {k, k, k, k};
+    channels vx = {fx + fs, fx + 2.0f * fs, fx + 3.0f * fs, fx + 4.0f * fs};
+    const channels v4 = {4.0f * fs, 4.0f * fs, 4.0f * fs, 4.0f * fs};
+    for (; left >= 4; left -= 4) {
+        channels vb = vx * vm;
+        vb = vb + vk;
+        const channel_ints rows = __builtin_convertvector(vb, channel_ints);
+        vx = vx + v4;
+        one(rows[0]);
+        one(rows[1]);
+        one(rows[2]);
+        one(rows[3]);
+    }
+    fx = vx[0] - fs;
+    while (left != 0) {
+        fx = fx + fs;
+        float fb = fx * m;
+        fb = fb + k;
+        one(static_cast<int>(fb));
+        --left;
+    }
+    w.acc = acc;
+    w.x = end;
+    w.ya = ya;
+    w.pa = pa;
+    return false;
+}
+
+// Walks columns of one or two rows on the screen (every column of a line at most 45
+// degrees steep, nearly always) and stops after any other, which it hands back in the
+// far_ fields (true), or at the end of the line (false). Kept apart from column() so that
+// its loop has no call in it and keeps everything in registers.
+template <int Bytes, bool Direct, shading Mode>
+bool short_columns(const target &t, walk_state &w)
+{
+    // Copies the pixel stores cannot be taken to change, so they stay in registers.
+    const auto inner_row = [](int y) { return y >= 0 && y <= height - 2; };
+    if (w.x != width - 1 && inner_row(w.ya) && inner_row(w.end_row))
+        return inner_columns<Bytes, Direct, Mode>(t, w);
+    const target tl = t;
+    const float m = w.m, k = w.k;
+    const channels d = w.d;
+    const int s = w.s, end = w.end, pitch = tl.pitch;
+    Uint8 *const pixels = tl.pixels;
+    const Uint32 black = tl.black;
+    channels acc = w.acc;
+    int x = w.x, ya = w.ya;
+    Uint32 pa = w.pa;
+    bool far = false;
+    while (x != end) {
+        float fb = static_cast<float>(x + s) * m;
+        fb = fb + k;
+        const int yb = static_cast<int>(fb);
+        channels next = acc;
+        Uint32 pe = pa;
+        step_colour<Direct, Mode>(tl, d, next, pe);
+        const int lo = ya < yb ? ya : yb;
+        const int hi = ya < yb ? yb : ya;
+        if (hi - lo <= 1 && lo >= 0 && hi < height) [[likely]] {
+            // Row ya takes the near colour, row yb the far one. With two rows that is
+            // what the graded walk gives, its one step (e - a) / 1 added to a exactly
+            // (small whole numbers in float); with one row both stores hit one pixel and
+            // the near colour, stored last, stays.
+            Uint8 *const at_a = pixels + x * Bytes + ya * pitch;
+            Uint8 *const at_b = pixels + x * Bytes + yb * pitch;
+            if (hi < height - 1 && x != width - 1) [[likely]] {
+                store<Bytes>(at_a + pitch + Bytes, black);
+                store<Bytes>(at_b + pitch + Bytes, black);
+            } else {
+                // A shadow that would fall off the screen is sent to the column's own
+                // pixel instead, which is stored over afterwards.
+                const bool right = x + 1 < width;
+                store<Bytes>(right && ya + 1 < height ? at_a + pitch + Bytes : at_a, black);
+                store<Bytes>(right && yb + 1 < height ? at_b + pitch + Bytes : at_b, black);
+            }
+            store<Bytes>(at_b, pe);
+            store<Bytes>(at_a, pa);
+        } else {
+            w.far_x = x;
+            w.far_ya = ya;
+            w.far_yb = yb;
+            w.far_a = Mode == flat ? w.a : truncated(acc);
+            w.far_e = Mode == flat ? w.a : truncated(next);
+            far = true;
+        }
+        x += s;
+        ya = yb;
+        acc = next;
+        pa = pe;
+        if (far)
+            break;
+    }
+    w.acc = acc;
+    w.x = x;
+    w.ya = ya;
+    w.pa = pa;
+    return far;
+}
+
+// A line along one row, x1 != x2: m is 0 and k is y, so every column has the one row y,
+// its pixel in the column's near colour and its shadow on the row below, one column to the
+// right. Pixels and shadows fall on different rows, so they can be written row by row.
+template <int Bytes, bool Direct>
+void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2,
+              channels d)
+{
+    const target tl = t;  // see short_columns
+    const int s = x2 > x1 ? 1 : -1;
+    const int first = s > 0 ? x1 : x2 + 1;  // the leftmost column drawn
+    const int last = s > 0 ? x2 - 1 : x1;   // the rightmost
+    Uint8 *const row = tl.pixels + y * tl.pitch;
+    if (y + 1 < height) {
+        const int shadow_last = last + 1 < width ? last + 1 : width - 1;
+        Uint8 *p = row + tl.pitch + (first + 1) * Bytes;
+        for (int x = first + 1; x <= shadow_last; ++x, p += Bytes)
+            store<Bytes>(p, tl.black);
+    }
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        const Uint32 v = map_colour<Direct>(tl, c1.r, c1.g, c1.b);
+        Uint8 *p = row + first * Bytes;
+        for (int x = first; x <= last; ++x, p += Bytes)
+            store<Bytes>(p, v);
+        return;
+    }
+    channels acc = channels_of(shade_of(c1));
+    Uint8 *p = row + x1 * Bytes;
+    const ptrdiff_t step = s * Bytes;
+    for (int x = x1; x != x2; x += s, p += step) {
+        const shade c = truncated(acc);
+        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+        acc = acc + d;
+    }
+}
+
+// One clipped, colour-graded copy of a line (ends on the screen).
+template <int Bytes, bool Direct>
+void walk(const target &t, const int p[4], color_type c1, color_type c2)
+{
+    const int x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    if (x1 == x2) {
+        column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
+        return;
+    }
+    walk_state w;
+    w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
+    w.s = x2 > x1 ? 1 : -1;
+    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+    w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+    if (y1 == y2) {
+        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2, w.d);
+        return;
+    }
+    w.end = x2;
+    float fe = static_cast<float>(x2) * w.m;
+    fe = fe + w.k;
+    w.end_row = static_cast<int>(fe);
+    w.x = x1;
+    float fa = static_cast<float>(x1) * w.m;
+    fa = fa + w.k;
+    w.ya = static_cast<int>(fa);
+    w.acc = channels_of(shade_of(c1));
+    w.a = shade_of(c1);
+    w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
+    const auto far_column = [&] {
+        column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
+    };
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
+        while (short_columns<Bytes, Direct, flat>(t, w))
+            far_column();
+    } else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b) {
+        while (short_columns<Bytes, Direct, grey>(t, w))
+            far_column();
+    } else {
+        while (short_columns<Bytes, Direct, graded>(t, w))
+            far_column();
+    }
+}
+
+// Runs f with the column writer for the screen's pixel size and mapping, the display
+// locked; nothing at all for a surface that is missing, cannot be locked, or has a pixel
+// size other than 1 to 4 bytes.
+template <typename F>
+void with_screen(F &&f)
+{
+    if (!lock_screen())
+        return;
+    SDL_Surface *s = render::screen;
+    const pixel_map &pm = map_for(s->format);
+    const target t = target_of(s, pm);
+    const bool d = pm.direct;
+    switch (s->format->BytesPerPixel) {
+    case 1: d ? f.template operator()<1, true>(t) : f.template operator()<1, false>(t); break;
+    case 2: d ? f.template operator()<2, true>(t) : f.template operator()<2, false>(t); break;
+    case 3: d ? f.template operator()<3, true>(t) : f.template operator()<3, false>(t); break;
+    case 4: d ? f.template operator()<4, true>(t) : f.template operator()<4, false>(t); break;
+    default: break;
+    }
+    unlock_screen();
+}
+
+}  // namespace
+
+void walk_copies(const int (*copies)[4], int n, color_type c1, color_type c2)
+{
+    if (n == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        mark_copy(copies[i]);
+    with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        for (int i = 0; i < n; ++i)
+            walk<Bytes, Direct>(t, copies[i], c1, c2);
+    });
+}
+
+void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)
+{
+    mark_column(x, y1, y2);
+    with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        column<Bytes, Direct>(t, x, y1, shade_of(c1), y2, shade_of(c2));
+    });
+}
+
+}  // namespace render::detail
