@@ -155,12 +155,14 @@ bool unset_or_empty(const char *name)
     return value == nullptr || value[0] == '\0';
 }
 
-// Video drivers that run without showing anything. Without a display SDL may fall back to
-// one of them, and the game would then play on, unseen, for ever.
-bool driver_shows_nothing(const char *name)
+// Video drivers that are no display to play on: those that show nothing, and the text-mode
+// ones of the classic SDL 1.2, which draw the picture as letters over the terminal the game
+// was started from. Without a display SDL may fall back to one of them, and the game would
+// then play on, unseen, for ever.
+bool driver_is_no_display(const char *name)
 {
-    for (const char *invisible : {"offscreen", "dummy", "evdev"})
-        if (std::strcmp(name, invisible) == 0)
+    for (const char *no_display : {"offscreen", "dummy", "evdev", "caca", "aalib"})
+        if (std::strcmp(name, no_display) == 0)
             return true;
     return false;
 }
@@ -173,7 +175,7 @@ void start_video()
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         error = SDL_GetError();
     } else if (unset_or_empty("SDL_VIDEODRIVER") && SDL_VideoDriverName(driver, sizeof driver) &&
-               driver_shows_nothing(driver)) {
+               driver_is_no_display(driver)) {
         // Only a driver SDL chose for itself: one the player names (the tests name "dummy")
         // is always honoured.
         if (unset_or_empty("DISPLAY") && unset_or_empty("WAYLAND_DISPLAY"))
@@ -181,8 +183,8 @@ void start_video()
                           "no display found (DISPLAY and WAYLAND_DISPLAY are unset)");
         else
             std::snprintf(reason, sizeof reason,
-                          "no display found (none could be opened; the \"%s\" driver shows"
-                          " nothing)",
+                          "no display found (none could be opened; SDL fell back to its"
+                          " \"%s\" driver)",
                           driver);
         error = reason;
     }

@@ -304,24 +304,35 @@ TEST(StartUpFailure, VideoThatCannotStartIsFatal)
                      "\nError: I could not initialize video!\n" + sdl_error_tail(error));
 }
 
-// Without a display SDL would fall back to a driver that shows nothing; unless the player
-// asked for one, that is the same failure as video that cannot start.
+// The classic SDL 1.2 (1.2.15) rather than sdl12-compat (1.2.50 and later).
+bool classic_sdl()
+{
+    return SDL_Linked_Version()->patch < 50;
+}
+
+// Without a display SDL would fall back to a driver that is none (off-screen under SDL 2,
+// text on the terminal under the classic SDL 1.2); unless the player asked for one, that is
+// the same failure as video that cannot start.
 TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
 {
     const std::string unset_reason = "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+    // "*" stands for the driver SDL fell back to, which depends on the SDL.
     const std::string bad_display_reason =
-        "no display found (none could be opened; the \"offscreen\" driver shows nothing)";
+        "no display found (none could be opened; SDL fell back to its \"*\" driver)";
     struct display_case {
         const char *name;
         std::vector<std::pair<std::string, std::string>> env;
         std::string reason;  // empty: the game runs
+        std::string classic_reason = "";  // where the classic SDL 1.2 fails otherwise
     };
     const display_case cases[] = {
         {"no driver asked for", {}, unset_reason},
-        {"an empty driver name", {{"SDL_VIDEODRIVER", ""}}, unset_reason},
+        // The classic SDL 1.2 takes an empty name for a driver that does not exist.
+        {"an empty driver name", {{"SDL_VIDEODRIVER", ""}}, unset_reason,
+         "No available video device"},
         {"empty display names", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, unset_reason},
         {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
-        {"the off-screen driver asked for", {{"SDL_VIDEODRIVER", "offscreen"}}, ""},
+        {"a driver that shows nothing asked for", {{"SDL_VIDEODRIVER", "dummy"}}, ""},
     };
     for (const display_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,15 +344,31 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
         setup.signal_after_ms = c.reason.empty() ? 300 : 0;
         const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
-        EXPECT_EQ(run.out, "");
-        if (c.reason.empty()) {
+        // The classic SDL's text-mode driver sets up the terminal as it starts, before the
+        // game can tell that it is no display.
+        if (c.reason.empty() || !classic_sdl()) {
+            EXPECT_EQ(run.out, "");
+        }
+        const std::string &reason =
+            classic_sdl() && !c.classic_reason.empty() ? c.classic_reason : c.reason;
+        if (reason.empty()) {
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, no_joystick);
             EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "\nError: I could not initialize video!\n" +
-                                   sdl_error_tail(c.reason));
+            const std::string expected =
+                "\nError: I could not initialize video!\n" + sdl_error_tail(reason);
+            const size_t star = expected.find("\"*\"");
+            if (star == std::string::npos) {
+                EXPECT_EQ(run.err, expected);
+            } else {
+                const std::string before = expected.substr(0, star + 1);
+                const std::string after = expected.substr(star + 2);
+                EXPECT_EQ(run.err.substr(0, before.size()), before) << run.err;
+                ASSERT_GT(run.err.size(), before.size() + after.size()) << run.err;
+                EXPECT_EQ(run.err.substr(run.err.size() - after.size()), after) << run.err;
+            }
             EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
         }
         remove_tree(home);
