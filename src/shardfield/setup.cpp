@@ -1,6 +1,7 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
+#include "shardfield/platform.h"
 #include "shardfield/window_scale.h"
 
 #include <SDL_image.h>
@@ -161,7 +162,7 @@ void open_display()
             die();
         }
     }
-    render::set_target(display);
+    render::set_target(drawing_surface(display));
 }
 
 void load_background()
@@ -173,7 +174,7 @@ void load_background()
         print_sdl_error();
         die();
     }
-    SDL_Surface *background = SDL_DisplayFormat(picture);
+    SDL_Surface *background = display_format(picture);
     if (background == nullptr) {
         std::fputs("\nError: I couldn't convert the background imageto the display format!\n",
                    stderr);
@@ -221,7 +222,8 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
-    std::srand(wall_clock_seed());  // the only seeding: every random choice follows from it
+    // The only seeding: every random choice follows from it.
+    std::srand(start_seed(wall_clock_seed()));
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
