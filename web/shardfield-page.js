@@ -107,6 +107,7 @@ window.shardfieldDriver = {
 const seed = params.get('seed');
 var Module = {
   canvas,
+  thisProgram: 'shardfield',
   arguments: params.getAll('arg'),
   shardfieldSeed: seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : undefined,
   shardfieldTest: params.has('test'),
