@@ -10,6 +10,7 @@ const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('canvas');
 const messages = document.getElementById('messages');
 const home = '/home/web_user';  // the game's HOME in emscripten's file system
+const statePath = home + '/.shardfield-state';
 const output = [];              // everything the program printed, for the page at the end
 
 // The largest whole scale, counted in device pixels so that each game pixel is a block of
@@ -46,10 +47,26 @@ function mountStorage() {
   });
 }
 
+// The state file, straight into IDBFS's store. The transaction is begun at once, so that
+// it still commits when this runs as the page goes away; syncfs would first look through
+// the store asynchronously, and those steps never run then.
 function persistState() {
-  FS.syncfs(false, error => {
+  const db = IDBFS.dbs[home];
+  const report = error => console.warn('Shardfield: the saved game could not be written to the browser storage:', error);
+  if (!db)
+    return report('no storage');
+  IDBFS.loadLocalEntry(statePath, (error, entry) => {
     if (error)
-      console.warn('Shardfield: the saved game could not be written to the browser storage:', error);
+      return report(error);
+    try {
+      const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      transaction.onerror = () => report(transaction.error);
+      IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
+      if (transaction.commit)
+        transaction.commit();  // now, not when this task ends: the page may be going
+    } catch (thrown) {
+      report(thrown);
+    }
   });
 }
 
@@ -62,6 +79,7 @@ document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden')
     saveNow();
 });
+window.addEventListener('beforeunload', saveNow);  // earlier, so the storage has more time
 window.addEventListener('pagehide', saveNow);
 
 // F11 is the game's; the browser's other keys are held back by SDL while the page has focus.
@@ -103,6 +121,13 @@ window.shardfieldDriver = {
   // The frame as the game drew it: 480x272 5-6-5 values.
   pixels: () => Array.from(new Uint16Array(HEAPU8.buffer, Module._shardfield_frame_pixels(), 480 * 272)),
 };
+
+// A program that ends after it has slept ends with emscripten's ExitStatus thrown from a
+// timer; Module.onExit has heard of it already, so it is no error of the page.
+window.addEventListener('error', event => {
+  if (event.error && event.error.name === 'ExitStatus')
+    event.preventDefault();
+});
 
 const seed = params.get('seed');
 var Module = {

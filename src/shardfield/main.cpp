@@ -23,5 +23,5 @@ int main(int argc, char **argv)
     shardfield::save_state();
     shardfield::persist_state();
     shardfield::finish();
-    return 0;
+    shardfield::end_program(0);
 }

@@ -22,4 +22,8 @@ SDL_Surface *display_format(SDL_Surface *picture);
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
 
+// Ends the program with this status, as returning it from main does. The browser's runtime
+// never hears of a main that returns after having slept (ASYNCIFY), so main ends here.
+[[noreturn]] void end_program(int status);
+
 }  // namespace shardfield

@@ -1,6 +1,8 @@
 // The desktop side of the platform seam: SDL's display is the drawing surface itself.
 #include "shardfield/platform.h"
 
+#include <cstdlib>
+
 namespace shardfield {
 
 unsigned int start_seed(unsigned int clock_seed)
@@ -21,6 +23,11 @@ SDL_Surface *display_format(SDL_Surface *picture)
 void persist_state()
 {
     // The state file on disk is already where it lasts.
+}
+
+void end_program(int status)
+{
+    std::exit(status);
 }
 
 }  // namespace shardfield

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace shardfield {
@@ -157,6 +158,12 @@ void persist_state()
     page_persist_state();
 }
 
+void end_program(int status)
+{
+    // exit() tells the page (Module.onExit) even after main has slept.
+    std::exit(status);
+}
+
 }  // namespace shardfield
 
 // glibc's rand() and srand() in place of the C library's.
@@ -168,6 +175,15 @@ extern "C" int rand(void)
 extern "C" void srand(unsigned int seed)
 {
     shardfield::glibc_srand(seed);
+}
+
+// The browser's fsync copies the whole mount to IndexedDB through an asynchronous syncfs,
+// which has to sleep; but the page also saves from its hide and close handlers, where
+// nothing can sleep. The file is in memory either way, and persist_state hands it to the
+// storage.
+extern "C" int fsync(int)
+{
+    return 0;
 }
 
 // The SDL calls the game makes on its own 5-6-5 surfaces.

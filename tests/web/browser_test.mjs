@@ -45,6 +45,7 @@ const server = createServer((request, response) => {
 });
 let origin;
 let browser;
+const persistent = [];  // browsers with a profile of their own, closed at the end too
 
 function launchOptions() {
   return { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
@@ -58,6 +59,8 @@ before(async () => {
 });
 
 after(async () => {
+  for (const context of persistent)
+    await context.close().catch(() => {});
   await browser?.close();
   server.close();
   rmSync(scratch, { recursive: true, force: true });
@@ -201,6 +204,155 @@ test('the same frames as the desktop build for the same seed and input, at scale
     }
   }
   assert.equal(compared, Object.keys(desktop).length);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+const statePath = '/home/web_user/.shardfield-state';
+
+// The state file in the game's file system (what the storage gave it, or what it saved
+// last), or null.
+const stateFile = page => page.evaluate(path => {
+  try {
+    return Array.from(FS.readFile(path));
+  } catch {
+    return null;
+  }
+}, statePath);
+
+// Does the title show CONTINUE? Its box (200..280 x 200..215) holds the menu's pure green
+// (0, 255, 0), which nothing else on the title draws (the outline is white).
+const continueShown = () => {
+  const pixels = shardfieldDriver.pixels();
+  let green = 0;
+  for (let y = 200; y <= 215; y++)
+    for (let x = 200; x <= 280; x++)
+      if (pixels[y * 480 + x] === 0x07e0)
+        green++;
+  return green > 20;
+};
+const showsContinue = page => page.evaluate(continueShown);
+
+async function click(page, x, y) {
+  const point = await pagePoint(page, x, y);
+  await page.mouse.click(point.x, point.y);
+}
+
+test('Backspace, Tab and Space reach the game and leave the page where it is', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, null);
+  await page.goto('about:blank');  // somewhere for Backspace to go back to
+  const url = `${origin}/index.html`;
+  await page.goto(url);
+  await waitForFrames(page, 5);
+  // Room to scroll and somewhere for Tab to move the focus to.
+  await page.evaluate(() => {
+    document.documentElement.style.overflow = document.body.style.overflow = 'auto';
+    const tall = document.createElement('div');
+    tall.style.cssText = 'height: 5000px; width: 10px';
+    document.body.append(tall);
+    const other = document.createElement('button');
+    other.id = 'other';
+    document.body.prepend(other);
+    document.getElementById('canvas').focus();
+  });
+  assert.equal(await showsContinue(page), false);
+  const unmoved = async () => {
+    assert.equal(page.url(), url);
+    assert.equal(await page.evaluate(() => scrollY), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+  };
+
+  await page.keyboard.press('Backspace');  // the title starts a game
+  await waitForFrames(page, (await frames(page)) + 10);
+  await page.keyboard.press(' ');          // a shot
+  await waitForFrames(page, (await frames(page)) + 10);
+  await unmoved();
+  await page.keyboard.press('Tab');        // back to the title; the game is pending
+  await page.waitForFunction(continueShown);
+  await unmoved();
+  assert.equal(await showsContinue(page), true);
+
+  await page.keyboard.press('Tab');        // on the title: quit, which saves
+  await page.waitForSelector('#messages:not([hidden])');
+  assert.match(await page.textContent('#messages'), /Shardfield has ended/);
+  await unmoved();
+  assert.equal((await stateFile(page))[33], 1, 'saved with the game pending');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a game left pending survives a reload, a closed page and a restarted browser', async () => {
+  const profile = mkdtempSync(join(scratch, 'profile-'));
+  const viewport = { width: 800, height: 500 };
+  const open = async () => {
+    const context = await chromium.launchPersistentContext(profile, { ...launchOptions(), viewport });
+    persistent.push(context);
+    return context;
+  };
+  let context = await open();
+  let page = await openPage(context, '');
+  await waitForFrames(page, 5);
+  assert.equal(await stateFile(page), null, 'a new profile has no saved game');
+
+  await click(page, 240, 188);  // START
+  await waitForFrames(page, (await frames(page)) + 30);
+  await page.reload();
+  await waitForFrames(page, 3);
+  let saved = await stateFile(page);
+  assert.equal(saved?.length, 2766);
+  assert.equal(saved[33], 1, 'the reload saved the game as pending');
+  assert.equal(await showsContinue(page), true);
+
+  // Each time the game goes on a while, so that what the closing saves is new.
+  const playOn = async () => {
+    await click(page, 240, 208);  // CONTINUE
+    await waitForFrames(page, (await frames(page)) + 40);
+    return stateFile(page);
+  };
+  const before = await playOn();
+  await page.close({ runBeforeUnload: true });
+  page = await openPage(context, '');
+  await waitForFrames(page, 3);
+  saved = await stateFile(page);
+  assert.equal(saved[33], 1, 'the closed page saved the game as pending');
+  assert.notDeepEqual(saved, before, 'the game as it was when the page closed');
+  assert.equal(await showsContinue(page), true);
+
+  // The browser closed as a player closes it: its pages first, with their handlers.
+  const beforeRestart = await playOn();
+  await page.close({ runBeforeUnload: true });
+  await context.close();
+  context = await open();
+  page = await openPage(context, '');
+  await waitForFrames(page, 3);
+  saved = await stateFile(page);
+  assert.equal(saved[33], 1, 'the closed browser saved the game as pending');
+  assert.notDeepEqual(saved, beforeRestart);
+  assert.equal(await showsContinue(page), true);
+  assert.deepEqual(page.errors, []);
+
+  // Damaged storage is a damaged file: reported, and the game starts afresh. It is
+  // damaged from another page of the site, while no game runs that could save over it.
+  await page.goto(`${origin}/icon.png`);
+  await page.evaluate(([path, home]) => new Promise((resolve, reject) => {
+    const request = indexedDB.open(home);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
+      const contents = new TextEncoder().encode('Shardfield State File\nnot a version\n');
+      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents }, path);
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), [statePath, '/home/web_user']);
+  const warnings = [];
+  page.on('console', message => warnings.push(message.text()));
+  page.errors = [];
+  await page.goto(`${origin}/index.html`);
+  await waitForFrames(page, 3);
+  assert.ok(warnings.some(text => text.includes('Old game state is unreadable')), warnings.join('\n'));
+  assert.equal(await showsContinue(page), false);
   assert.deepEqual(page.errors, []);
   await context.close();
 });
