@@ -159,7 +159,7 @@ test('the page shows the title with no console errors, and help and version on t
   await context.close();
 });
 
-test('the same frames as the desktop build for the same seed and input, at scale 2', async () => {
+test('the same frames as the desktop build for the same seed, keys, mouse and gamepad, at scale 2', async () => {
   const out = mkdtempSync(join(scratch, 'frames-'));
   const home = mkdtempSync(join(scratch, 'home-'));
   execFileSync(frameDumper, [String(seed), sessionPath, out],
@@ -176,6 +176,14 @@ test('the same frames as the desktop build for the same seed and input, at scale
   assert.equal(desktop['title-after'].loop, 'title');
 
   const context = await browser.newContext();
+  // A gamepad for the browser's Gamepad API, moved by the joystick steps.
+  await context.addInitScript(() => {
+    const pad = { id: 'Shardfield test pad', index: 0, connected: true, mapping: 'standard',
+                  timestamp: 1, axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 4 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+  });
   const page = await openPage(context, `?seed=${seed}&test`);
   const box = await page.locator('#canvas').boundingBox();
   assert.equal(box.width, 960, 'the canvas is shown at scale 2');
@@ -199,6 +207,16 @@ test('the same frames as the desktop build for the same seed and input, at scale
     } else if (step.action === 'click') {
       const point = await pagePoint(page, Number(first), Number(second));
       await page.mouse.click(point.x, point.y);
+    } else if (step.action === 'joy-down' || step.action === 'joy-up') {
+      await page.evaluate(([button, pressed]) => {
+        testPad.buttons[button] = { pressed, value: pressed ? 1 : 0 };
+        testPad.timestamp++;
+      }, [Number(first), step.action === 'joy-down']);
+    } else if (step.action === 'joy-axis') {
+      await page.evaluate(([axis, value]) => {
+        testPad.axes[axis] = value >= 0 ? value / 32767 : value / 32768;
+        testPad.timestamp++;
+      }, [Number(first), Number(second)]);
     } else {
       assert.fail(`unknown step ${step.action}`);
     }

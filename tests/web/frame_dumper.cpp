@@ -13,6 +13,9 @@
 //   N up KEY          that key released
 //   N press KEY       pressed and released
 //   N click X Y       the left mouse button at (X, Y) of the game's 480x272 picture
+//   N joy-down B      joystick button B pressed (the page: a gamepad's button)
+//   N joy-up B        joystick button B released
+//   N joy-axis A V    joystick axis A moved to V (-32768..32767)
 // "#" starts a comment. The run ends after the last step. The browser test
 // (tests/web/browser_test.mjs) plays the same script on the page.
 #include "play/game.h"
@@ -39,7 +42,7 @@ struct step_type {
     int frame;
     std::string action;
     std::string name;  // key or dump name
-    int x, y;
+    int x, y;          // click: the point; joystick: button or axis, and the axis value
 };
 
 std::vector<step_type> steps;
@@ -83,8 +86,10 @@ void read_script(const char *path)
         if (!(words >> step.frame))
             continue;
         words >> step.action;
-        if (step.action == "click")
+        if (step.action == "click" || step.action == "joy-axis")
             words >> step.x >> step.y;
+        else if (step.action == "joy-down" || step.action == "joy-up")
+            words >> step.x;
         else
             words >> step.name;
         if (!words || step.frame < previous)
@@ -137,6 +142,11 @@ void after_frame()
                                                    SDL_MOUSEBUTTONDOWN)) &&
                      push_event(mouse_button_event(step.x, step.y, SDL_BUTTON_LEFT,
                                                    SDL_MOUSEBUTTONUP));
+        } else if (step.action == "joy-down" || step.action == "joy-up") {
+            pushed = push_event(joy_button_event(
+                Uint8(step.x), step.action == "joy-down" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP));
+        } else if (step.action == "joy-axis") {
+            pushed = push_event(joy_axis_event(Uint8(step.x), Sint16(step.y)));
         } else {
             fail("unknown action " + step.action);
         }
