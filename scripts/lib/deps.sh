@@ -9,10 +9,11 @@ play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev"
 test_packages="xvfb xdotool imagemagick x11-utils python3-xlib clang libclang-rt-14-dev dpkg-dev file desktop-file-utils"
 
 # What the browser build needs (scripts/web): Debian's emscripten, whose JavaScript
-# optimiser needs acorn; and on top for the browser tests, Chromium and npm, which
-# installs the test driver (playwright-core, tests/web/package-lock.json).
+# optimiser needs acorn; and on top for the browser tests, Chromium. npm, which installs
+# the test driver (playwright-core, tests/web/package-lock.json), is taken as the machine
+# has it (install_browser_driver).
 web_packages="cmake make emscripten node-acorn"
-browser_test_packages="chromium npm"
+browser_test_packages="chromium"
 
 # Is this package installed (not merely known, removed or half-configured)?
 package_installed() {
@@ -120,5 +121,7 @@ install_browser_driver() {
     [ -f tests/web/node_modules/playwright-core/package.json ] &&
         have="$(sed -n 's/^ *"version": "\(.*\)".*/\1/p' tests/web/node_modules/playwright-core/package.json)"
     [ "$have" = "$wanted" ] && return 0
+    # A Node.js from elsewhere brings its own npm, which Debian's npm package conflicts with.
+    command -v npm >/dev/null || install_missing_packages npm
     (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) >&2
 }
