@@ -96,7 +96,8 @@ void widen_frame()
     }
 }
 
-int flips = 0;  // frames shown since the start, title and game alike
+int flips = 0;      // frames shown since the start, title and game alike
+bool slept = true;  // the frame loop has slept since the last flip
 
 EM_JS(double, page_seed, (), {
     const seed = Module['shardfieldSeed'];
@@ -225,8 +226,14 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
     widen_frame();
     show_frame(canvas_pixels, screen_width, screen_height);
     ++flips;
-    if (page_is_test())
+    if (page_is_test()) {
         wait_for_driver(flips);
+    } else if (!slept) {
+        // The loops sleep only after a frame that took less than 20 ms; on a machine too
+        // slow for that, the page still gets its turn once a frame.
+        emscripten_sleep(0);
+    }
+    slept = false;
     return 0;
 }
 
@@ -236,6 +243,7 @@ extern "C" void SDL_Delay(Uint32 ms)
 {
     if (!shardfield::page_is_test())
         emscripten_sleep(ms);
+    shardfield::slept = true;
 }
 
 // The browser's SDL counts the empty slots of navigator.getGamepads() (null in Chromium)

@@ -374,3 +374,19 @@ test('a game left pending survives a reload, a closed page and a restarted brows
   assert.deepEqual(page.errors, []);
   await context.close();
 });
+
+test('a machine too slow for 50 frames a second still gets the page to answer', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, '');
+  await waitForFrames(page, 3);
+  // Every frame now takes far longer than 20 ms, so the loops never sleep.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 40 });
+  const start = await frames(page);
+  const answered = page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve(Module._shardfield_flips()))));
+  const later = await Promise.race([answered, new Promise(resolve => setTimeout(() => resolve('no answer'), 10000))]);
+  assert.ok(later > start, `frames ${start}, then ${later}`);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
