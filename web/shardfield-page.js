@@ -38,6 +38,10 @@ let running = false;  // main has started and not yet ended
 // The game's own file system copied from and to IndexedDB. A failure of the storage is
 // reported on the console and the game goes on, as it does without a state file.
 function mountStorage() {
+  if (typeof indexedDB === 'undefined' || !indexedDB) {
+    console.warn('Shardfield: this browser offers no storage (IndexedDB); the game is not kept.');
+    return;
+  }
   FS.mount(IDBFS, {}, home);
   Module.addRunDependency('storage');
   FS.syncfs(true, error => {

@@ -390,3 +390,21 @@ test('a machine too slow for 50 frames a second still gets the page to answer', 
   assert.deepEqual(page.errors, []);
   await context.close();
 });
+
+test('without the browser storage the game plays and keeps nothing', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  const page = await openPage(context, null);
+  const warnings = [];
+  page.on('console', message => warnings.push(message.text()));
+  await page.goto(`${origin}/index.html`);
+  await waitForFrames(page, 3);
+  await click(page, 240, 188);  // START
+  await waitForFrames(page, (await frames(page)) + 10);
+  await page.reload();
+  await waitForFrames(page, 3);
+  assert.equal(await showsContinue(page), false);
+  assert.ok(warnings.some(text => text.includes('no storage')), warnings.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
