@@ -408,3 +408,32 @@ test('without the browser storage the game plays and keeps nothing', async () =>
   assert.deepEqual(page.errors, []);
   await context.close();
 });
+
+test('the canvas takes the largest whole scale that fits, crisp and centred on black', async () => {
+  // [window width, height, device pixel ratio] and the canvas's expected CSS size.
+  const cases = [[1100, 700, 1, 960, 544], [500, 300, 1, 480, 272], [479, 271, 1, 480, 272],
+                 [1920, 1080, 1, 1440, 816], [1100, 700, 2, 960, 544], [800, 500, 1.5, 640, 544 / 1.5]];
+  for (const [width, height, ratio, cssWidth, cssHeight] of cases) {
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
+    const page = await openPage(context, '');
+    await waitForFrames(page, 2);
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { box: [box.x, box.y, box.width, box.height], rendering: getComputedStyle(canvas).imageRendering,
+               background: getComputedStyle(document.body).backgroundColor };
+    });
+    const where = `${width}x${height} at ${ratio}`;
+    assert.ok(Math.abs(shown.box[2] - cssWidth) < 0.02 && Math.abs(shown.box[3] - cssHeight) < 0.02,
+              `${where}: ${shown.box}`);
+    // In device pixels, a whole number of them per game pixel.
+    assert.equal((shown.box[2] * ratio / 480) % 1, 0, where);
+    if (width >= cssWidth && height >= cssHeight) {
+      assert.ok(Math.abs(shown.box[0] - (width - cssWidth) / 2) < 1, `${where}: centred across`);
+      assert.ok(Math.abs(shown.box[1] - (height - cssHeight) / 2) < 1, `${where}: centred down`);
+    }
+    assert.equal(shown.rendering, 'pixelated');
+    assert.equal(shown.background, 'rgb(0, 0, 0)');
+    await context.close();
+  }
+});
