@@ -12,6 +12,13 @@ test_packages="xvfb xdotool imagemagick x11-utils python3-xlib clang libclang-rt
 # checking it (.ci/package-check.sh): debhelper, lintian and AppStream's validator.
 package_packages="debhelper build-essential lintian appstream"
 
+# What the browser build needs (scripts/web): Debian's emscripten, whose JavaScript
+# optimiser needs acorn; and on top for the browser tests, Chromium. npm, which installs
+# the test driver (playwright-core, tests/web/package-lock.json), is taken as the machine
+# has it (install_browser_driver).
+web_packages="cmake make emscripten node-acorn"
+browser_test_packages="chromium"
+
 # Is this package installed (not merely known, removed or half-configured)?
 package_installed() {
     [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
@@ -132,4 +139,40 @@ configure_and_build_in() {
     fi
     rm -f "$log"
     return "$status"
+}
+
+# Configures build-web/ with emscripten's toolchain and builds the page there. Quiet
+# unless something goes wrong.
+build_web() {
+    local log status=0
+    log="$(mktemp)"
+    # Debian's emscripten finds acorn only on the system's node path.
+    export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+    if ! emcmake cmake -S "$(pwd)/web" -B "$(pwd)/build-web" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    cmake --build "$(pwd)/build-web" -j"$(nproc)" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$log" >&2
+    else
+        grep -i -A4 'warning' "$log" >&2 || true
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+# Installs the browser tests' driver into tests/web/node_modules, exactly as locked,
+# unless that version is already there. It drives the system's Chromium: no browser is
+# downloaded.
+install_browser_driver() {
+    local wanted have=""
+    wanted="$(sed -n 's/.*"playwright-core": "\(.*\)".*/\1/p' tests/web/package.json)"
+    [ -f tests/web/node_modules/playwright-core/package.json ] &&
+        have="$(sed -n 's/^ *"version": "\(.*\)".*/\1/p' tests/web/node_modules/playwright-core/package.json)"
+    [ "$have" = "$wanted" ] && return 0
+    # A Node.js from elsewhere brings its own npm, which Debian's npm package conflicts with.
+    command -v npm >/dev/null || install_missing_packages npm
+    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) >&2
 }

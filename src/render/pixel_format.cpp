@@ -51,7 +51,13 @@ bool formula_matches(SDL_PixelFormat *f, const format_key &k)
 // it, then the masks up to and including the alpha byte.
 constexpr size_t head_bytes = offsetof(SDL_PixelFormat, Ashift) + 1;
 constexpr size_t tail_from = offsetof(SDL_PixelFormat, Rmask);
+#ifdef __EMSCRIPTEN__
+// The browser's SDL lays the masks out before the losses and shifts and has no colour key
+// or alpha byte: the first run already holds every field.
+constexpr size_t tail_bytes = offsetof(SDL_PixelFormat, Amask) + 4 - tail_from;
+#else
 constexpr size_t tail_bytes = offsetof(SDL_PixelFormat, alpha) + 1 - tail_from;
+#endif
 
 bool same_format(const SDL_PixelFormat *f, const SDL_PixelFormat &seen)
 {

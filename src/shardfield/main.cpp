@@ -1,6 +1,7 @@
 // The entry point: start-up, then the title screen and the game in turn, then shutdown.
 // Every failure ends the program inside setup(); reaching the end means status 0.
 #include "play/game.h"
+#include "shardfield/platform.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 #include "title/title.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     }
 
     shardfield::save_state();
+    shardfield::persist_state();
     shardfield::finish();
-    return 0;
+    shardfield::end_program(0);
 }

@@ -1,6 +1,7 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
+#include "shardfield/platform.h"
 #include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
 
@@ -301,7 +302,7 @@ SDL_Surface *background_for_display(SDL_Surface *before)
 {
     SDL_Surface *picture = IMG_Load(background_path());
     SDL_Surface *source = picture != nullptr ? picture : before;
-    SDL_Surface *converted = source != nullptr ? SDL_DisplayFormat(source) : nullptr;
+    SDL_Surface *converted = source != nullptr ? display_format(source) : nullptr;
     SDL_FreeSurface(picture);
     return converted;
 }
@@ -324,7 +325,7 @@ bool reopen_display(int want_fullscreen)
         save_state();
         die();
     }
-    render::set_target(display);  // the line renderer maps its colours afresh
+    render::set_target(drawing_surface(display));  // the line renderer maps its colours afresh
     SDL_Surface *background = background_for_display(render::bkgd);
     if (background != nullptr) {
         SDL_FreeSurface(render::bkgd);
@@ -355,10 +356,12 @@ void open_display()
             die();
         }
     }
-    render::set_target(display);
-    render::set_display_hooks(reopen_display, settle_display);
-    if (fullscreen)
-        settle_display(1);
+    render::set_target(drawing_surface(display));
+    if (display_switches()) {
+        render::set_display_hooks(reopen_display, settle_display);
+        if (fullscreen)
+            settle_display(1);
+    }
 }
 
 void load_background()
@@ -370,7 +373,7 @@ void load_background()
         print_sdl_error();
         die();
     }
-    SDL_Surface *background = SDL_DisplayFormat(picture);
+    SDL_Surface *background = display_format(picture);
     if (background == nullptr) {
         std::fputs("\nError: I couldn't convert the background imageto the display format!\n",
                    stderr);
@@ -420,7 +423,8 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
-    std::srand(wall_clock_seed());  // the only seeding: every random choice follows from it
+    // The only seeding: every random choice follows from it.
+    std::srand(start_seed(wall_clock_seed()));
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();

@@ -1,0 +1,13 @@
+// shardfield/glibc_random: glibc's rand()/srand() sequence, for C libraries whose rand()
+// is another generator (the browser build's). glibc's default generator is the additive
+// feedback one of TYPE_3: 31 words of state, taps 3 apart, seeded by a Lehmer generator
+// and run 310 steps before the first value. On glibc the game keeps the C library's own
+// rand(); the tests compare the two there.
+#pragma once
+
+namespace shardfield {
+
+void glibc_srand(unsigned int seed);
+int glibc_rand();  // 0..RAND_MAX (2^31 - 1); before any glibc_srand, as after glibc_srand(1)
+
+}  // namespace shardfield

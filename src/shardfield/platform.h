@@ -1,0 +1,33 @@
+// shardfield/platform: what differs between the desktop and the browser, kept to the
+// start-up, presentation and saving edges. platform_desktop.cpp is built for the desktop
+// (where each of these is the plain SDL call or nothing), platform_web.cpp for the browser
+// build; the game, the title and the renderer are the same files in both.
+#pragma once
+
+#include <SDL.h>
+
+namespace shardfield {
+
+// The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
+unsigned int start_seed(unsigned int clock_seed);
+
+// The 16-bit surface the game draws into, given the display SDL_SetVideoMode opened. The
+// browser's display is 32-bit whatever is asked, so there the game gets a 480x272 5-6-5
+// surface of its own, and each flip widens it into the page's canvas.
+SDL_Surface *drawing_surface(SDL_Surface *display);
+
+// The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
+SDL_Surface *display_format(SDL_Surface *picture);
+
+// Whether the display can be switched between window and full screen at a key. The page
+// cannot: the browser lets only a click or a key press the page itself handles do that.
+bool display_switches();
+
+// The state file has just been written; the browser copies it to its lasting storage.
+void persist_state();
+
+// Ends the program with this status, as returning it from main does. The browser's runtime
+// never hears of a main that returns after having slept (ASYNCIFY), so main ends here.
+[[noreturn]] void end_program(int status);
+
+}  // namespace shardfield

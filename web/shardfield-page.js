@@ -1,0 +1,163 @@
+// The page around the web build of Shardfield: sizes the canvas, hands the URL's options
+// to the game, keeps the saved game in the browser's storage (IndexedDB) and shows the
+// program's texts when it ends. Loaded before shardfield.js, which reads Module.
+//
+// URL parameters: ?seed=N fixes the random seed; ?arg=--help (and the other options of
+// the desktop game) is passed on the command line; ?test lets a test driver step the frames.
+'use strict';
+
+const params = new URLSearchParams(location.search);
+const canvas = document.getElementById('canvas');
+const messages = document.getElementById('messages');
+const home = '/home/web_user';  // the game's HOME in emscripten's file system
+const statePath = home + '/.shardfield-state';
+const output = [];              // everything the program printed, for the page at the end
+
+// The largest whole scale, counted in device pixels so that each game pixel is a block of
+// whole device pixels, at which 480x272 fits the window; at least 1.
+function fitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / 480, innerHeight * ratio / 272)));
+  const root = document.documentElement.style;
+  root.setProperty('--canvas-width', (480 * scale / ratio) + 'px');
+  root.setProperty('--canvas-height', (272 * scale / ratio) + 'px');
+}
+window.addEventListener('resize', fitCanvas);
+fitCanvas();
+
+function showMessages() {
+  const text = output.join('\n').replace(/^\n+/, '');
+  if (text) {
+    messages.textContent = text;
+    messages.hidden = false;
+  }
+}
+
+let running = false;  // main has started and not yet ended
+
+// The game's own file system copied from and to IndexedDB. A failure of the storage is
+// reported on the console and the game goes on, as it does without a state file.
+function mountStorage() {
+  if (typeof indexedDB === 'undefined' || !indexedDB) {
+    console.warn('Shardfield: this browser offers no storage (IndexedDB); the game is not kept.');
+    return;
+  }
+  FS.mount(IDBFS, {}, home);
+  Module.addRunDependency('storage');
+  FS.syncfs(true, error => {
+    if (error)
+      console.warn('Shardfield: the saved game could not be read from the browser storage:', error);
+    Module.removeRunDependency('storage');
+  });
+}
+
+// The state file, straight into IDBFS's store. The transaction is begun at once, so that
+// it still commits when this runs as the page goes away; syncfs would first look through
+// the store asynchronously, and those steps never run then.
+function persistState() {
+  const db = IDBFS.dbs[home];
+  const report = error => console.warn('Shardfield: the saved game could not be written to the browser storage:', error);
+  if (!db)
+    return report('no storage');
+  IDBFS.loadLocalEntry(statePath, (error, entry) => {
+    if (error)
+      return report(error);
+    try {
+      const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      transaction.onerror = () => report(transaction.error);
+      IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
+      if (transaction.commit)
+        transaction.commit();  // now, not when this task ends: the page may be going
+    } catch (thrown) {
+      report(thrown);
+    }
+  });
+}
+
+// A hidden or closed page may never come back: the game as it stands is saved.
+function saveNow() {
+  if (running)
+    Module._shardfield_save_now();
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden')
+    saveNow();
+});
+window.addEventListener('beforeunload', saveNow);  // earlier, so the storage has more time
+window.addEventListener('pagehide', saveNow);
+
+// F11 is the game's; the browser's other keys are held back by SDL while the page has focus.
+document.addEventListener('keydown', event => {
+  if (event.key === 'F11')
+    event.preventDefault();
+});
+
+// The test driver's gate (?test only): after each frame the game waits here until the
+// driver has let it run to a later frame.
+const driver = { frame: 0, target: 0, release: null, waiters: [] };
+function gate(frame) {
+  driver.frame = frame;
+  driver.waiters = driver.waiters.filter(waiter => {
+    if (frame < waiter.frame)
+      return true;
+    waiter.resolve(frame);
+    return false;
+  });
+  if (frame < driver.target)
+    return Promise.resolve();
+  return new Promise(resolve => { driver.release = resolve; });
+}
+window.shardfieldDriver = {
+  // Runs the game until frame n has been shown and the game waits; resolves with n.
+  runTo(n) {
+    if (n <= driver.frame && driver.release)
+      return Promise.resolve(driver.frame);
+    driver.target = n;
+    const reached = new Promise(resolve => driver.waiters.push({ frame: n, resolve }));
+    if (driver.release) {
+      const release = driver.release;
+      driver.release = null;
+      release();
+    }
+    return reached;
+  },
+  frame: () => driver.frame,
+  // The frame as the game drew it: 480x272 5-6-5 values.
+  pixels: () => Array.from(new Uint16Array(HEAPU8.buffer, Module._shardfield_frame_pixels(), 480 * 272)),
+};
+
+// A program that ends after it has slept ends with emscripten's ExitStatus thrown from a
+// timer; Module.onExit has heard of it already, so it is no error of the page.
+window.addEventListener('error', event => {
+  if (event.error && event.error.name === 'ExitStatus')
+    event.preventDefault();
+});
+
+const seed = params.get('seed');
+var Module = {
+  canvas,
+  thisProgram: 'shardfield',
+  arguments: params.getAll('arg'),
+  shardfieldSeed: seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : undefined,
+  shardfieldTest: params.has('test'),
+  shardfieldGate: gate,
+  persistState,
+  preRun: [mountStorage],
+  onRuntimeInitialized: () => { running = true; },
+  print: text => { console.log(text); output.push(text); },
+  printErr: text => { console.warn(text); output.push(text); },
+  onExit: status => {
+    running = false;
+    if (status !== 0)
+      console.error('Shardfield ended with status ' + status);
+    else
+      output.push('\nShardfield has ended. Reload the page to play again.');
+    showMessages();
+  },
+  onAbort: what => {
+    running = false;
+    output.push('\nShardfield stopped: ' + what);
+    showMessages();
+  },
+};
+canvas.focus();
