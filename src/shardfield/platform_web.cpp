@@ -15,6 +15,7 @@
 #include "shardfield/state_file.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,6 +98,11 @@ void widen_frame()
 }
 
 int flips = 0;      // frames shown since the start, title and game alike
+// The browser's C library starts with a umask of 0777, which would give a new state file
+// no permission bits at all, and its file system then refuses to read it back. A new file
+// gets what a desktop's usual umask leaves.
+[[maybe_unused]] const mode_t startup_umask = umask(022);
+
 bool slept = true;  // the frame loop has slept since the last flip
 
 EM_JS(double, page_seed, (), {
