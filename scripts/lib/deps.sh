@@ -105,33 +105,24 @@ configure_and_build() {
     configure_and_build_in build -- "$@"
 }
 
-# Configures the build directory DIR of the checkout with the checkout's own pictures and
-# the cmake options given before "--", then builds the targets given after it (everything
-# when none are given). Quiet unless something goes wrong.
-#   configure_and_build_in build-asan -DSHARDFIELD_SANITIZE=ON --
-configure_and_build_in() {
-    local checkout log dir="$1" options=()
-    shift
-    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
-        options+=("$1")
-        shift
-    done
-    [ "$#" -gt 0 ] && shift  # the "--"
-    checkout="$(pwd)"
+# Runs a configure command quietly: its output is shown only when it fails.
+configure_quietly() {
+    local log status=0
     log="$(mktemp)"
-    if ! cmake -S "$checkout" -B "$checkout/$dir" \
-            -DSHARDFIELD_DATA_DIR="$checkout/data/" "${options[@]}" >"$log" 2>&1; then
-        cat "$log" >&2
-        rm -f "$log"
-        return 1
-    fi
+    "$@" >"$log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] && cat "$log" >&2
     rm -f "$log"
-    local targets=() target status=0
-    for target in "$@"; do
-        targets+=(--target "$target")
-    done
+    return "$status"
+}
+
+# Builds the configured build directory DIR with cmake, giving it the rest of the
+# arguments. Quiet unless something goes wrong (the whole log) or the compiler warns (the
+# warnings).
+build_quietly() {
+    local log status=0 dir="$1"
+    shift
     log="$(mktemp)"
-    cmake --build "$checkout/$dir" -j"$(nproc)" "${targets[@]}" >"$log" 2>&1 || status=$?
+    cmake --build "$dir" -j"$(nproc)" "$@" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         cat "$log" >&2
     else
@@ -141,26 +132,35 @@ configure_and_build_in() {
     return "$status"
 }
 
+# Configures the build directory DIR of the checkout with the checkout's own pictures and
+# the cmake options given before "--", then builds the targets given after it (everything
+# when none are given). Quiet unless something goes wrong.
+#   configure_and_build_in build-asan -DSHARDFIELD_SANITIZE=ON --
+configure_and_build_in() {
+    local checkout dir="$1" options=()
+    shift
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    [ "$#" -gt 0 ] && shift  # the "--"
+    checkout="$(pwd)"
+    configure_quietly cmake -S "$checkout" -B "$checkout/$dir" \
+        -DSHARDFIELD_DATA_DIR="$checkout/data/" "${options[@]}" || return 1
+    local targets=() target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    build_quietly "$checkout/$dir" "${targets[@]}"
+}
+
 # Configures build-web/ with emscripten's toolchain and builds the page there. Quiet
 # unless something goes wrong.
 build_web() {
-    local log status=0
-    log="$(mktemp)"
     # Debian's emscripten finds acorn only on the system's node path.
     export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-    if ! emcmake cmake -S "$(pwd)/web" -B "$(pwd)/build-web" >"$log" 2>&1; then
-        cat "$log" >&2
-        rm -f "$log"
-        return 1
-    fi
-    cmake --build "$(pwd)/build-web" -j"$(nproc)" >"$log" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then
-        cat "$log" >&2
-    else
-        grep -i -A4 'warning' "$log" >&2 || true
-    fi
-    rm -f "$log"
-    return "$status"
+    configure_quietly emcmake cmake -S "$(pwd)/web" -B "$(pwd)/build-web" || return 1
+    build_quietly "$(pwd)/build-web"
 }
 
 # Installs the browser tests' driver into tests/web/node_modules, exactly as locked,
