@@ -99,12 +99,7 @@ void PlayTest::push_key_with(SDLKey key, SDLMod mod)
 
 void PlayTest::push_active(Uint8 gain, Uint8 state)
 {
-    SDL_Event event{};
-    event.type = SDL_ACTIVEEVENT;
-    event.active.type = SDL_ACTIVEEVENT;
-    event.active.gain = gain;
-    event.active.state = state;
-    ASSERT_TRUE(push_event(event)) << SDL_GetError();
+    ASSERT_TRUE(push_event(active_event(gain, state))) << SDL_GetError();
 }
 
 void PlayTest::push_quit()

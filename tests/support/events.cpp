@@ -54,3 +54,13 @@ bool push_event(SDL_Event event)
 {
     return SDL_PushEvent(&event) == 0;
 }
+
+SDL_Event active_event(Uint8 gain, Uint8 state)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.type = SDL_ACTIVEEVENT;
+    event.active.gain = gain;
+    event.active.state = state;
+    return event;
+}

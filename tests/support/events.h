@@ -9,6 +9,8 @@ SDL_Event joy_button_event(Uint8 button, Uint8 type);           // SDL_JOYBUTTON
 SDL_Event joy_axis_event(Uint8 axis, Sint16 value);
 SDL_Event mouse_button_event(int x, int y, Uint8 button, Uint8 type);  // SDL_MOUSEBUTTON*
 SDL_Event quit_event();
+// The window gained (1) or lost (0) the given SDL_APP* states.
+SDL_Event active_event(Uint8 gain, Uint8 state);
 
 // Pushes the event; false (with SDL's error) when the queue refused it.
 bool push_event(SDL_Event event);

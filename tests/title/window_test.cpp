@@ -19,16 +19,6 @@ std::vector<Uint32> screen_pixels()
     return out;
 }
 
-SDL_Event active_event(Uint8 gain, Uint8 state)
-{
-    SDL_Event event{};
-    event.type = SDL_ACTIVEEVENT;
-    event.active.type = SDL_ACTIVEEVENT;
-    event.active.gain = gain;
-    event.active.state = state;
-    return event;
-}
-
 }  // namespace
 
 // Frames 1..3 of a seeded call, and the next random number after them.
