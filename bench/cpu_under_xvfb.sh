@@ -3,16 +3,20 @@
 # under Xvfb with HOME in a temporary folder, presses Backspace on the title screen to
 # enter play, then samples utime+stime from /proc/PID/stat over a stretch of time.
 #
-#   bench/cpu_under_xvfb.sh GAME [DISPLAY] [SECONDS]
-#   e.g. bench/cpu_under_xvfb.sh build/shardfield :97 10
+#   bench/cpu_under_xvfb.sh GAME [SECONDS]
+#   e.g. bench/cpu_under_xvfb.sh build-play/shardfield 10
+#
+# Xvfb picks a free display number itself (-displayfd), so that runs side by side never
+# meet on one display.
 #
 # DEPTH (default 24) sets the Xvfb screen depth; SCREENSHOT=file.png saves the screen at
-# the end of the measurement (ImageMagick's import), to see that play was reached.
+# the end of the measurement (ImageMagick's import), to see that play was reached;
+# PERF=file.data records where the game spends its time meanwhile (perf record), to read
+# with perf report.
 set -euo pipefail
 
-game=${1:?usage: $0 GAME [DISPLAY] [SECONDS]}
-display=${2:-:97}
-seconds=${3:-10}
+game=${1:?usage: $0 GAME [SECONDS]}
+seconds=${2:-10}
 depth=${DEPTH:-24}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
 
@@ -27,8 +31,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 "640x480x$depth" -nolisten tcp >/dev/null 2>&1 &
+display_file="$home/display"
+Xvfb -displayfd 3 -screen 0 "640x480x$depth" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 50); do
+    [[ -s $display_file ]] && break
+    sleep 0.1
+done
+[[ -s $display_file ]] || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$display_file")"
 for _ in $(seq 50); do
     DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
@@ -61,7 +72,11 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-sleep "$seconds"
+if [[ -n ${PERF:-} ]]; then
+    perf record -q -o "$PERF" -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+else
+    sleep "$seconds"
+fi
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then
