@@ -12,7 +12,7 @@
 # DEPTH (default 24) sets the Xvfb screen depth; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see that play was reached;
 # PERF=file.data records where the game spends its time meanwhile (perf record), to read
-# with perf report.
+# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf").
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS]}
@@ -73,7 +73,8 @@ ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
 if [[ -n ${PERF:-} ]]; then
-    perf record -q -o "$PERF" -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+    # shellcheck disable=SC2086 # PERF_ARGS holds several options on purpose
+    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
 else
     sleep "$seconds"
 fi
