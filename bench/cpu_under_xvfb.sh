@@ -14,7 +14,9 @@
 #   title-minimised the title screen, minimised (under openbox)
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
-# the end of the measurement (ImageMagick's import), to see what was measured.
+# the end of the measurement (ImageMagick's import), to see what was measured;
+# PERF=file.data records where the game spends its time meanwhile (perf record), to read
+# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf").
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -92,7 +94,12 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-sleep "$seconds"
+if [[ -n ${PERF:-} ]]; then
+    # shellcheck disable=SC2086 # PERF_ARGS holds several options on purpose
+    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+else
+    sleep "$seconds"
+fi
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then
