@@ -1,7 +1,8 @@
 // render/line: colours, the clipped colour-graded line with its one-pixel drop shadow, and
 // the wrap-around copies. Writes pixels into render::screen (render/target.h), locking it
-// where SDL asks; owns no game state, only the screen's checked colour mapping; reads no input. Everything
-// the game shows, apart from the background, goes through draw_line.
+// where SDL asks, and marks the cells it draws into for the next restore (render/restore.h);
+// owns no game state (the checked colour mapping is render/pixel_format's); reads no input.
+// Everything the game shows, apart from the background, goes through draw_line.
 #pragma once
 
 #include <SDL.h>

@@ -90,20 +90,12 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                 screen_map.channel[512 + v] = Uint32(c >> k.bloss) << k.bshift;
                 screen_map.channel[768 + v] = formula(k, c, c, c);
             }
+        screen_map.black = formula(k, 0, 0, 0);
     }
     std::memcpy(&screen_map.seen, f, head_bytes);
     std::memcpy(reinterpret_cast<unsigned char *>(&screen_map.seen) + tail_from,
                 reinterpret_cast<const unsigned char *>(f) + tail_from, tail_bytes);
     return screen_map;
-}
-
-target target_of(SDL_Surface *s, const pixel_map &pm)
-{
-    return target{s,
-                  static_cast<Uint8 *>(s->pixels),
-                  s->pitch,
-                  pm.channel.data(),
-                  pm.direct ? formula(pm.key, 0, 0, 0) : SDL_MapRGB(s->format, 0, 0, 0)};
 }
 
 }  // namespace render::detail

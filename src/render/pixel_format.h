@@ -36,6 +36,7 @@ struct pixel_map {
     // the formula, in three loads from one base (one register in the column loops). After
     // them the greys: channel[768 + v] is the pixel of (v, v, v), one load.
     std::array<Uint32, 1024> channel;
+    Uint32 black;  // the pixel of (0, 0, 0) on a direct format
 };
 
 // The mapping for this format, checked afresh whenever the format differs from the one
@@ -77,6 +78,10 @@ inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
         return SDL_MapRGB(t.surface->format, r, g, b);
 }
 
-target target_of(SDL_Surface *s, const pixel_map &pm);
+inline target target_of(SDL_Surface *s, const pixel_map &pm)
+{
+    return target{s, static_cast<Uint8 *>(s->pixels), s->pitch, pm.channel.data(),
+                  pm.direct ? pm.black : SDL_MapRGB(s->format, 0, 0, 0)};
+}
 
 }  // namespace render::detail

@@ -1,5 +1,7 @@
-// render/restore: the tiles drawn into since the last restore, and the restores themselves.
+// render/restore: the restores of the background or black, by drawn tiles or whole.
 #include "render/restore.h"
+
+#include "render/drawn_tiles.h"
 
 #include "render/target.h"
 
@@ -11,21 +13,18 @@
 
 namespace render {
 
+namespace detail {
+
+std::array<uint16_t, bands> drawn{};
+
+}  // namespace detail
+
 namespace {
 
-constexpr int width = screen_width;    // lines reach columns 0..479
-constexpr int height = screen_height;  // and rows 0..271
-constexpr int tile = 32;               // columns per tile: 64 bytes, a cache line, at 16 bits
-constexpr int tiles = width / tile;    // 15 per row
-static_assert(width % tile == 0 && tiles <= 16);
+using namespace detail;
 
-constexpr int band = 16;                          // rows per band
-constexpr int bands = (height + band - 1) / band;  // 17
-
-// Bit t of band b: a pixel of columns 32t..32t+31 of rows 16b..16b+15 may have been drawn
-// since the last restore. Cells this coarse keep the marking of a line down to a few
-// operations per tile it crosses.
-std::array<uint16_t, bands> drawn{};
+constexpr int width = screen_width;
+constexpr int height = screen_height;
 
 enum class base { unknown, picture, black };
 
@@ -46,30 +45,6 @@ struct restored {
 };
 
 restored last = {};
-
-// Rows y1..y2 (clipped to the screen) of every tile column in bits.
-void mark_rows(int y1, int y2, unsigned bits)
-{
-    if (y1 < 0)
-        y1 = 0;
-    if (y2 > height - 1)
-        y2 = height - 1;
-    for (int b = y1 / band; b <= y2 / band; ++b)
-        drawn[size_t(b)] |= uint16_t(bits);
-}
-
-// The tiles holding columns x1..x2 (x1 <= x2, both within -1..480).
-unsigned tiles_of(int x1, int x2)
-{
-    if (x1 < 0)
-        x1 = 0;
-    if (x2 > width - 1)
-        x2 = width - 1;
-    if (x1 > x2)
-        return 0;
-    const int t1 = x1 / tile, t2 = x2 / tile;
-    return ((2u << t2) - 1u) & ~((1u << t1) - 1u);
-}
 
 // The screen is as the last restore left it but for the drawn tiles, and the next restore
 // of this kind may copy back just those: same surface, memory, layout and format, nothing
@@ -265,34 +240,5 @@ void forget_drawn_areas()
 {
     last.kind = base::unknown;
 }
-
-namespace detail {
-
-void mark_copy(const int copy[4])
-{
-    // The box of the copy's ends, one column more to the right and one row more below for
-    // the shadows. A sloping line's rows, rounded in single precision, may fall one row
-    // outside it; a line along one row or column has exactly the rows of its ends. A box is
-    // more than a long sloping line touches, but it is marked in a few operations, and the
-    // lines of a frame are mostly short.
-    const int x1 = copy[0], y1 = copy[1], x2 = copy[2], y2 = copy[3];
-    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-    const int slack = x1 == x2 || y1 == y2 ? 0 : 1;
-    mark_rows(top - slack, bottom + 1 + slack, tiles_of(left, right + 1));
-}
-
-void mark_column(int64_t x, int64_t y1, int64_t y2)
-{
-    if (x < -1 || x > width - 1)
-        return;
-    const int64_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-    if (bottom < -1 || top > height - 1)
-        return;
-    mark_rows(int(top < 0 ? 0 : top), int(bottom + 1 > height - 1 ? height - 1 : bottom + 1),
-              tiles_of(int(x), int(x) + 1));
-}
-
-}  // namespace detail
 
 }  // namespace render

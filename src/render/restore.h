@@ -6,10 +6,8 @@
 // changed makes the next restore a full one: the first restore, a new target or background
 // (set_target, set_background), a change of the surface's size, pitch, pixel memory or
 // format, a switch between the two kinds, and forget_drawn_areas(). The frame loops of play
-// and the title call these; the walks of render/walk do the marking.
+// and the title call these; the walks of render/walk do the marking (render/drawn_tiles).
 #pragma once
-
-#include <cstdint>
 
 namespace render {
 
@@ -20,14 +18,5 @@ void clear_to_black();
 // The screen may hold pixels render did not draw (a new run of frames, a test's or another
 // module's own writes): the next restore puts back the whole screen.
 void forget_drawn_areas();
-
-namespace detail {
-
-// For the walks: a clipped copy of a line (its ends on the screen) is about to be drawn.
-void mark_copy(const int copy[4]);
-// A column at x from row y1 to row y2, rows in either order and anywhere.
-void mark_column(int64_t x, int64_t y1, int64_t y2);
-
-}  // namespace detail
 
 }  // namespace render

@@ -4,7 +4,7 @@
 #include "render/walk.h"
 
 #include "render/column.h"
-#include "render/restore.h"
+#include "render/drawn_tiles.h"
 #include "render/target.h"
 
 #include <cstddef>

@@ -27,10 +27,10 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int run_frames = 4000;  // the sanitizers make a frame ten times slower
+constexpr int run_frames = 10000;  // the sanitizers make a frame several times slower
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int run_frames = 4000;
+constexpr int run_frames = 10000;
 #else
 constexpr int run_frames = 20000;
 #endif

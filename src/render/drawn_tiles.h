@@ -1,0 +1,80 @@
+// render/drawn_tiles: the parts of the screen drawn into since the last restore, in cells
+// of 32 columns by 16 rows, marked by the walks of render/walk before they draw each copy
+// of a line (inline there: a mark costs a few operations) and read and cleared by the
+// restores of render/restore.
+#pragma once
+
+#include "render/target.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace render::detail {
+
+// Lines reach columns 0..479 and rows 0..271 (screen_width, screen_height).
+constexpr int tile = 32;                      // columns per tile: 64 bytes, a cache line, at 16 bits
+constexpr int tiles = screen_width / tile;    // 15 per row
+static_assert(screen_width % tile == 0 && tiles <= 16);
+
+constexpr int band = 16;                          // rows per band
+constexpr int bands = (screen_height + band - 1) / band;  // 17
+
+// Bit t of band b: a pixel of columns 32t..32t+31 of rows 16b..16b+15 may have been drawn
+// since the last restore. Cells this coarse keep the marking of a line down to a few
+// operations per tile it crosses.
+extern std::array<uint16_t, bands> drawn;
+
+// Rows y1..y2 (clipped to the screen) of every tile column in bits.
+inline void mark_rows(int y1, int y2, unsigned bits)
+{
+    if (y1 < 0)
+        y1 = 0;
+    if (y2 > screen_height - 1)
+        y2 = screen_height - 1;
+    for (int b = y1 / band; b <= y2 / band; ++b)
+        drawn[size_t(b)] |= uint16_t(bits);
+}
+
+// The tiles holding columns x1..x2 (x1 <= x2, both within -1..480).
+inline unsigned tiles_of(int x1, int x2)
+{
+    if (x1 < 0)
+        x1 = 0;
+    if (x2 > screen_width - 1)
+        x2 = screen_width - 1;
+    if (x1 > x2)
+        return 0;
+    const int t1 = x1 / tile, t2 = x2 / tile;
+    return ((2u << t2) - 1u) & ~((1u << t1) - 1u);
+}
+
+// A clipped copy of a line (its ends on the screen) is about to be drawn.
+inline void mark_copy(const int copy[4])
+{
+    // The box of the copy's ends, one column more to the right and one row more below for
+    // the shadows. A sloping line's rows, rounded in single precision, may fall one row
+    // outside it; a line along one row or column has exactly the rows of its ends. A box is
+    // more than a long sloping line touches, but it is marked in a few operations, and the
+    // lines of a frame are mostly short.
+    const int x1 = copy[0], y1 = copy[1], x2 = copy[2], y2 = copy[3];
+    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    const int slack = x1 == x2 || y1 == y2 ? 0 : 1;
+    mark_rows(top - slack, bottom + 1 + slack, tiles_of(left, right + 1));
+}
+
+// A column at x from row y1 to row y2, rows in either order and anywhere.
+inline void mark_column(int64_t x, int64_t y1, int64_t y2)
+{
+    if (x < -1 || x > screen_width - 1)
+        return;
+    const int64_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    if (bottom < -1 || top > screen_height - 1)
+        return;
+    mark_rows(int(top < 0 ? 0 : top), int(bottom + 1 > screen_height - 1 ? screen_height - 1 : bottom + 1),
+              tiles_of(int(x), int(x) + 1));
+}
+
+
+}  // namespace render::detail
