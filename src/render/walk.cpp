@@ -77,20 +77,22 @@ struct walk_state {
 };
 
 // What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
-// first, in colours c1 to c2, where no shadow can fall off the screen.
+// first, in colours c1 to c2, where no shadow can fall off the screen. A row's shadow lies
+// in the next column, so it never meets a pixel of this one: each row's two stores go
+// together.
 template <int Bytes, bool Direct>
 [[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
                                              shade c2)
 {
     const ptrdiff_t pitch = tl.pitch;
-    Uint8 *p = top + pitch + Bytes;
-    for (int i = 0; i <= n; ++i, p += pitch)
-        store<Bytes>(p, tl.black);
-    p = top;
+    const Uint32 black = tl.black;
+    Uint8 *p = top;
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int i = 0; i <= n; ++i, p += pitch)
+        for (int i = 0; i <= n; ++i, p += pitch) {
+            store<Bytes>(p + pitch + Bytes, black);
             store<Bytes>(p, v);
+        }
         return;
     }
     channels acc = channels_of(c1);
@@ -98,8 +100,40 @@ template <int Bytes, bool Direct>
     const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
     for (int i = 0; i <= n; ++i, p += pitch) {
         const shade c = truncated(acc);
+        store<Bytes>(p + pitch + Bytes, black);
         store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
+    }
+}
+
+// inner_run between two greys g1 and g2 on a direct format: the three channels would start
+// equal and step equally, so one of them, the same float operations, decides every pixel.
+template <int Bytes>
+[[gnu::always_inline]] inline void grey_run(const target &tl, Uint8 *top, int n, int g1, int g2)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    const Uint32 *const greys = tl.channel + 768;
+    float acc = static_cast<float>(g1);
+    const float inc = static_cast<float>(g2 - g1) / static_cast<float>(n);
+    Uint8 *p = top;
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        store<Bytes>(p + pitch + Bytes, black);
+        store<Bytes>(p, greys[static_cast<int>(acc) & 0xff]);
+        acc = acc + inc;
+    }
+}
+
+// inner_run in one colour, its pixel v.
+template <int Bytes>
+[[gnu::always_inline]] inline void flat_run(const target &tl, Uint8 *top, int n, Uint32 v)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    Uint8 *p = top;
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        store<Bytes>(p + pitch + Bytes, black);
+        store<Bytes>(p, v);
     }
 }
 
@@ -137,12 +171,23 @@ bool inner_columns(const target &t, walk_state &w)
         Uint8 *const at_b = at_a + dy * pitch;
         if (unsigned(dy + 1) > 2u) [[unlikely]] {
             // A longer column, wholly inside too: written here as column() would write it.
-            const shade a = Mode == flat ? w.a : truncated(acc);
-            const shade e = Mode == flat ? w.a : truncated(next);
-            if (dy > 0)
-                inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
-            else
-                inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+            if constexpr (Mode == flat) {
+                flat_run<Bytes>(tl, dy > 0 ? at_a : at_b, dy > 0 ? dy : -dy, pa);
+            } else if constexpr (Mode == grey) {
+                const int ga = static_cast<int>(acc[0]) & 0xff;
+                const int ge = static_cast<int>(next[0]) & 0xff;
+                if (dy > 0)
+                    grey_run<Bytes>(tl, at_a, dy, ga, ge);
+                else
+                    grey_run<Bytes>(tl, at_b, -dy, ge, ga);
+            } else {
+                const shade a = truncated(acc);
+                const shade e = truncated(next);
+                if (dy > 0)
+                    inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
+                else
+                    inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+            }
         } else {
             // As in short_columns: row ya in the near colour, row yb in the far one.
             store<Bytes>(at_a + pitch + Bytes, black);
