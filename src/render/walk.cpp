@@ -40,7 +40,9 @@ bool lock_screen()
 // or graded from grey to grey on a direct format (the three channels start equal and
 // step equally, so they stay equal bit for bit: one lane decides the pixel, looked up
 // among the greys).
-enum shading { graded, flat, grey };
+// graded565 is graded on an RGB 565 format, where four columns' pixels are put together at
+// once (pixels_565).
+enum shading { graded, flat, grey, graded565 };
 
 // The far side of a column: the accumulators one step on and their pixel value.
 template <bool Direct, shading Mode>
@@ -162,11 +164,8 @@ bool inner_columns(const target &t, walk_state &w)
     int ya = w.ya;
     Uint32 pa = w.pa;
     Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
-    // One column, its far row yb already worked out.
-    const auto one = [&](int yb) __attribute__((always_inline)) {
-        channels next = acc;
-        Uint32 pe = pa;
-        step_colour<Direct, Mode>(tl, d, next, pe);
+    // One column, its far row yb, far accumulators next and far pixel pe already worked out.
+    const auto column_to = [&](int yb, channels next, Uint32 pe) __attribute__((always_inline)) {
         const int dy = yb - ya;
         Uint8 *const at_b = at_a + dy * pitch;
         if (unsigned(dy + 1) > 2u) [[unlikely]] {
@@ -200,6 +199,12 @@ bool inner_columns(const target &t, walk_state &w)
         acc = next;
         pa = pe;
     };
+    const auto one = [&](int yb) __attribute__((always_inline)) {
+        channels next = acc;
+        Uint32 pe = pa;
+        step_colour<Direct, Mode>(tl, d, next, pe);
+        column_to(yb, next, pe);
+    };
     // The rows of four columns at a time, one per lane: each lane multiplies and adds on
     // its own in single precision and truncates as the cast does, so it gives the scalar
     // row exactly. The rows do not depend on the pixels, so they are ready well ahead.
@@ -211,10 +216,20 @@ bool inner_columns(const target &t, walk_state &w)
         vb = vb + vk;
         const channel_ints rows = __builtin_convertvector(vb, channel_ints);
         vx = vx + v4;
-        one(rows[0]);
-        one(rows[1]);
-        one(rows[2]);
-        one(rows[3]);
+        if constexpr (Mode == graded565) {
+            // The same additions, one after the other, and the four pixels at once.
+            const channels n1 = acc + d, n2 = n1 + d, n3 = n2 + d, n4 = n3 + d;
+            const channel_ints px = pixels_565(tl, n1, n2, n3, n4);
+            column_to(rows[0], n1, Uint32(px[0]));
+            column_to(rows[1], n2, Uint32(px[1]));
+            column_to(rows[2], n3, Uint32(px[2]));
+            column_to(rows[3], n4, Uint32(px[3]));
+        } else {
+            one(rows[0]);
+            one(rows[1]);
+            one(rows[2]);
+            one(rows[3]);
+        }
     }
     fx = vx[0] - fs;
     while (left != 0) {
@@ -375,6 +390,9 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
             far_column();
     } else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b) {
         while (short_columns<Bytes, Direct, grey>(t, w))
+            far_column();
+    } else if (Bytes == 2 && Direct && t.rgb565) {
+        while (short_columns<Bytes, Direct, Bytes == 2 && Direct ? graded565 : graded>(t, w))
             far_column();
     } else {
         while (short_columns<Bytes, Direct, graded>(t, w))
