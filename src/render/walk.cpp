@@ -82,7 +82,7 @@ struct walk_state {
 // first, in colours c1 to c2, where no shadow can fall off the screen. A row's shadow lies
 // in the next column, so it never meets a pixel of this one: each row's two stores go
 // together.
-template <int Bytes, bool Direct>
+template <int Bytes, bool Direct, bool Rgb565 = false>
 [[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
                                              shade c2)
 {
@@ -100,7 +100,20 @@ template <int Bytes, bool Direct>
     channels acc = channels_of(c1);
     const float rows = static_cast<float>(n);
     const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
-    for (int i = 0; i <= n; ++i, p += pitch) {
+    int i = 0;
+    if constexpr (Rgb565) {
+        // Four rows at a time: the same additions in turn, the four pixels at once.
+        for (; i + 3 <= n; i += 4) {
+            const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
+            const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
+            for (int j = 0; j < 4; ++j, p += pitch) {
+                store<Bytes>(p + pitch + Bytes, black);
+                store<Bytes>(p, Uint32(px[j]));
+            }
+            acc = a3 + inc;
+        }
+    }
+    for (; i <= n; ++i, p += pitch) {
         const shade c = truncated(acc);
         store<Bytes>(p + pitch + Bytes, black);
         store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
@@ -183,9 +196,9 @@ bool inner_columns(const target &t, walk_state &w)
                 const shade a = truncated(acc);
                 const shade e = truncated(next);
                 if (dy > 0)
-                    inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
+                    inner_run<Bytes, Direct, Mode == graded565>(tl, at_a, dy, a, e);
                 else
-                    inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+                    inner_run<Bytes, Direct, Mode == graded565>(tl, at_b, -dy, e, a);
             }
         } else {
             // As in short_columns: row ya in the near colour, row yb in the far one.
