@@ -138,7 +138,10 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     const int pitch = tl.pitch;
     const Uint32 black = tl.black;
     Uint8 *const top = tl.pixels + x * Bytes;
-    if (x + 1 < width) {
+    // With no shadow off the screen, each row's shadow is stored beside its pixel, in one
+    // loop over the rows instead of two.
+    const bool together = x + 1 < width && y2 + 1 < height;
+    if (!together && x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
         Uint8 *p = top + Bytes + (y1 + 1) * pitch;
         for (int y = y1 + 1; y <= last; ++y, p += pitch)
@@ -148,8 +151,11 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int y = y1; y <= y2; ++y, p += pitch)
+        for (int y = y1; y <= y2; ++y, p += pitch) {
+            if (together)
+                store<Bytes>(p + pitch + Bytes, black);
             store<Bytes>(p, v);
+        }
         return;
     }
     channels acc = channels_of(c1);
@@ -162,6 +168,8 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     }
     for (int y = y1; y <= y2; ++y, p += pitch) {
         const shade c = truncated(acc);
+        if (together)
+            store<Bytes>(p + pitch + Bytes, black);
         store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
     }
