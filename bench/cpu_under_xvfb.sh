@@ -94,12 +94,7 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-if [[ -n ${PERF:-} ]]; then
-    # shellcheck disable=SC2086 # PERF_ARGS holds several options on purpose
-    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
-else
-    sleep "$seconds"
-fi
+sleep "$seconds"
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace render::detail {
 
 // Coordinates of the wrap-around copies (and of shapes far off the screen) can leave the
@@ -67,6 +71,36 @@ inline shade truncated(channels acc)
     return shade{v[0] & 0xff, v[1] & 0xff, v[2] & 0xff};
 }
 
+// The pixels of four accumulators on an RGB 565 format (target::rgb565), one per lane: what
+// truncated and map_colour give, channel[r] | channel[256 + g] | channel[512 + b] with
+// channel[v] = (v >> 3) << 11, (v >> 2) << 5 and v >> 3. With SSE2 the four are put
+// together in vector registers, the byte mask and the channel bits in one AND, the shifts
+// as a multiply-add of 16-bit halves (the three parts share no bit, so adding is or-ing).
+inline channel_ints pixels_565(const target &t, channels a0, channels a1, channels a2,
+                               channels a3)
+{
+#if defined(__SSE2__)
+    (void)t;
+    const __m128i mask = _mm_setr_epi32(0xf8, 0xfc, 0xf8, 0);
+    const __m128i shift = _mm_setr_epi16(2048, 64, 1, 0, 2048, 64, 1, 0);
+    const auto ints = [&mask](channels a) {
+        return _mm_and_si128(_mm_cvttps_epi32(__m128(a)), mask);
+    };
+    // Per pixel: r * 2^11 + g * 2^6 in one lane and b in the next, the pixel shifted up by 3.
+    const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(ints(a0), ints(a1)), shift));
+    const __m128 p23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(ints(a2), ints(a3)), shift));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    return channel_ints(_mm_srli_epi32(_mm_or_si128(high, low), 3));
+#else
+    const auto one = [&t](channels a) {
+        const shade c = truncated(a);
+        return int(map_colour<true>(t, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
+    };
+    return channel_ints{one(a0), one(a1), one(a2), one(a3)};
+#endif
+}
+
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
 // the colour difference over the row difference (none for a single row).
 struct column_colours {
@@ -104,7 +138,10 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     const int pitch = tl.pitch;
     const Uint32 black = tl.black;
     Uint8 *const top = tl.pixels + x * Bytes;
-    if (x + 1 < width) {
+    // With no shadow off the screen, each row's shadow is stored beside its pixel, in one
+    // loop over the rows instead of two.
+    const bool together = x + 1 < width && y2 + 1 < height;
+    if (!together && x + 1 < width) {
         const int last = y2 + 1 < height ? y2 + 1 : height - 1;
         Uint8 *p = top + Bytes + (y1 + 1) * pitch;
         for (int y = y1 + 1; y <= last; ++y, p += pitch)
@@ -114,8 +151,11 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int y = y1; y <= y2; ++y, p += pitch)
+        for (int y = y1; y <= y2; ++y, p += pitch) {
+            if (together)
+                store<Bytes>(p + pitch + Bytes, black);
             store<Bytes>(p, v);
+        }
         return;
     }
     channels acc = channels_of(c1);
@@ -128,6 +168,8 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     }
     for (int y = y1; y <= y2; ++y, p += pitch) {
         const shade c = truncated(acc);
+        if (together)
+            store<Bytes>(p + pitch + Bytes, black);
         store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
     }

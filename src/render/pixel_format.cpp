@@ -91,6 +91,9 @@ const pixel_map &map_for(SDL_PixelFormat *f)
                 screen_map.channel[768 + v] = formula(k, c, c, c);
             }
         screen_map.black = formula(k, 0, 0, 0);
+        screen_map.rgb565 = screen_map.direct && k.bytes == 2 && k.rloss == 3 && k.gloss == 2 &&
+                            k.bloss == 3 && k.rshift == 11 && k.gshift == 5 && k.bshift == 0 &&
+                            k.amask == 0;
     }
     std::memcpy(&screen_map.seen, f, head_bytes);
     std::memcpy(reinterpret_cast<unsigned char *>(&screen_map.seen) + tail_from,

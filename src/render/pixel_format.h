@@ -37,6 +37,7 @@ struct pixel_map {
     // them the greys: channel[768 + v] is the pixel of (v, v, v), one load.
     std::array<Uint32, 1024> channel;
     Uint32 black;  // the pixel of (0, 0, 0) on a direct format
+    bool rgb565;   // direct, two bytes, 5-6-5 bits from the top, no alpha: see pixels_565
 };
 
 // The mapping for this format, checked afresh whenever the format differs from the one
@@ -67,6 +68,7 @@ struct target {
     int pitch;
     const Uint32 *channel;  // the channel tables of a direct format, red, green, blue, grey
     Uint32 black;
+    bool rgb565;            // pixels_565 gives what the channel tables give
 };
 
 template <bool Direct>
@@ -81,7 +83,8 @@ inline Uint32 map_colour(const target &t, Uint8 r, Uint8 g, Uint8 b)
 inline target target_of(SDL_Surface *s, const pixel_map &pm)
 {
     return target{s, static_cast<Uint8 *>(s->pixels), s->pitch, pm.channel.data(),
-                  pm.direct ? pm.black : SDL_MapRGB(s->format, 0, 0, 0)};
+                  pm.direct ? pm.black : SDL_MapRGB(s->format, 0, 0, 0),
+                  pm.direct && pm.rgb565};
 }
 
 }  // namespace render::detail

@@ -40,7 +40,9 @@ bool lock_screen()
 // or graded from grey to grey on a direct format (the three channels start equal and
 // step equally, so they stay equal bit for bit: one lane decides the pixel, looked up
 // among the greys).
-enum shading { graded, flat, grey };
+// graded565 is graded on an RGB 565 format, where four columns' pixels are put together at
+// once (pixels_565).
+enum shading { graded, flat, grey, graded565 };
 
 // The far side of a column: the accumulators one step on and their pixel value.
 template <bool Direct, shading Mode>
@@ -77,29 +79,76 @@ struct walk_state {
 };
 
 // What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
-// first, in colours c1 to c2, where no shadow can fall off the screen.
-template <int Bytes, bool Direct>
+// first, in colours c1 to c2, where no shadow can fall off the screen. A row's shadow lies
+// in the next column, so it never meets a pixel of this one: each row's two stores go
+// together.
+template <int Bytes, bool Direct, bool Rgb565 = false>
 [[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
                                              shade c2)
 {
     const ptrdiff_t pitch = tl.pitch;
-    Uint8 *p = top + pitch + Bytes;
-    for (int i = 0; i <= n; ++i, p += pitch)
-        store<Bytes>(p, tl.black);
-    p = top;
+    const Uint32 black = tl.black;
+    Uint8 *p = top;
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int i = 0; i <= n; ++i, p += pitch)
+        for (int i = 0; i <= n; ++i, p += pitch) {
+            store<Bytes>(p + pitch + Bytes, black);
             store<Bytes>(p, v);
+        }
         return;
     }
     channels acc = channels_of(c1);
     const float rows = static_cast<float>(n);
     const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
-    for (int i = 0; i <= n; ++i, p += pitch) {
+    int i = 0;
+    if constexpr (Rgb565) {
+        // Four rows at a time: the same additions in turn, the four pixels at once.
+        for (; i + 3 <= n; i += 4) {
+            const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
+            const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
+            for (int j = 0; j < 4; ++j, p += pitch) {
+                store<Bytes>(p + pitch + Bytes, black);
+                store<Bytes>(p, Uint32(px[j]));
+            }
+            acc = a3 + inc;
+        }
+    }
+    for (; i <= n; ++i, p += pitch) {
         const shade c = truncated(acc);
+        store<Bytes>(p + pitch + Bytes, black);
         store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
+    }
+}
+
+// inner_run between two greys g1 and g2 on a direct format: the three channels would start
+// equal and step equally, so one of them, the same float operations, decides every pixel.
+template <int Bytes>
+[[gnu::always_inline]] inline void grey_run(const target &tl, Uint8 *top, int n, int g1, int g2)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    const Uint32 *const greys = tl.channel + 768;
+    float acc = static_cast<float>(g1);
+    const float inc = static_cast<float>(g2 - g1) / static_cast<float>(n);
+    Uint8 *p = top;
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        store<Bytes>(p + pitch + Bytes, black);
+        store<Bytes>(p, greys[static_cast<int>(acc) & 0xff]);
+        acc = acc + inc;
+    }
+}
+
+// inner_run in one colour, its pixel v.
+template <int Bytes>
+[[gnu::always_inline]] inline void flat_run(const target &tl, Uint8 *top, int n, Uint32 v)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    const Uint32 black = tl.black;
+    Uint8 *p = top;
+    for (int i = 0; i <= n; ++i, p += pitch) {
+        store<Bytes>(p + pitch + Bytes, black);
+        store<Bytes>(p, v);
     }
 }
 
@@ -128,21 +177,29 @@ bool inner_columns(const target &t, walk_state &w)
     int ya = w.ya;
     Uint32 pa = w.pa;
     Uint8 *at_a = tl.pixels + w.x * Bytes + ya * pitch;
-    // One column, its far row yb already worked out.
-    const auto one = [&](int yb) __attribute__((always_inline)) {
-        channels next = acc;
-        Uint32 pe = pa;
-        step_colour<Direct, Mode>(tl, d, next, pe);
+    // One column, its far row yb, far accumulators next and far pixel pe already worked out.
+    const auto column_to = [&](int yb, channels next, Uint32 pe) __attribute__((always_inline)) {
         const int dy = yb - ya;
         Uint8 *const at_b = at_a + dy * pitch;
         if (unsigned(dy + 1) > 2u) [[unlikely]] {
             // A longer column, wholly inside too: written here as column() would write it.
-            const shade a = Mode == flat ? w.a : truncated(acc);
-            const shade e = Mode == flat ? w.a : truncated(next);
-            if (dy > 0)
-                inner_run<Bytes, Direct>(tl, at_a, dy, a, e);
-            else
-                inner_run<Bytes, Direct>(tl, at_b, -dy, e, a);
+            if constexpr (Mode == flat) {
+                flat_run<Bytes>(tl, dy > 0 ? at_a : at_b, dy > 0 ? dy : -dy, pa);
+            } else if constexpr (Mode == grey) {
+                const int ga = static_cast<int>(acc[0]) & 0xff;
+                const int ge = static_cast<int>(next[0]) & 0xff;
+                if (dy > 0)
+                    grey_run<Bytes>(tl, at_a, dy, ga, ge);
+                else
+                    grey_run<Bytes>(tl, at_b, -dy, ge, ga);
+            } else {
+                const shade a = truncated(acc);
+                const shade e = truncated(next);
+                if (dy > 0)
+                    inner_run<Bytes, Direct, Mode == graded565>(tl, at_a, dy, a, e);
+                else
+                    inner_run<Bytes, Direct, Mode == graded565>(tl, at_b, -dy, e, a);
+            }
         } else {
             // As in short_columns: row ya in the near colour, row yb in the far one.
             store<Bytes>(at_a + pitch + Bytes, black);
@@ -155,6 +212,12 @@ bool inner_columns(const target &t, walk_state &w)
         acc = next;
         pa = pe;
     };
+    const auto one = [&](int yb) __attribute__((always_inline)) {
+        channels next = acc;
+        Uint32 pe = pa;
+        step_colour<Direct, Mode>(tl, d, next, pe);
+        column_to(yb, next, pe);
+    };
     // The rows of four columns at a time, one per lane: each lane multiplies and adds on
     // its own in single precision and truncates as the cast does, so it gives the scalar
     // row exactly. The rows do not depend on the pixels, so they are ready well ahead.
@@ -166,10 +229,20 @@ bool inner_columns(const target &t, walk_state &w)
         vb = vb + vk;
         const channel_ints rows = __builtin_convertvector(vb, channel_ints);
         vx = vx + v4;
-        one(rows[0]);
-        one(rows[1]);
-        one(rows[2]);
-        one(rows[3]);
+        if constexpr (Mode == graded565) {
+            // The same additions, one after the other, and the four pixels at once.
+            const channels n1 = acc + d, n2 = n1 + d, n3 = n2 + d, n4 = n3 + d;
+            const channel_ints px = pixels_565(tl, n1, n2, n3, n4);
+            column_to(rows[0], n1, Uint32(px[0]));
+            column_to(rows[1], n2, Uint32(px[1]));
+            column_to(rows[2], n3, Uint32(px[2]));
+            column_to(rows[3], n4, Uint32(px[3]));
+        } else {
+            one(rows[0]);
+            one(rows[1]);
+            one(rows[2]);
+            one(rows[3]);
+        }
     }
     fx = vx[0] - fs;
     while (left != 0) {
@@ -330,6 +403,9 @@ void walk(const target &t, const int p[4], color_type c1, color_type c2)
             far_column();
     } else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b) {
         while (short_columns<Bytes, Direct, grey>(t, w))
+            far_column();
+    } else if (Bytes == 2 && Direct && t.rgb565) {
+        while (short_columns<Bytes, Direct, Bytes == 2 && Direct ? graded565 : graded>(t, w))
             far_column();
     } else {
         while (short_columns<Bytes, Direct, graded>(t, w))
