@@ -1,6 +1,6 @@
 // play/pause: the picture shown while the game is paused: the last frame of play as it
-// was, with "PAUSED" over it. Owns a copy of that frame, taken when the pause begins and
-// dropped when it ends; the game loop (play/game) decides when.
+// was, with "PAUSED" over it. Owns a copy of that frame (in storage of its own), taken when
+// the pause begins and dropped when it ends; the game loop (play/game) decides when.
 #pragma once
 
 namespace play {
