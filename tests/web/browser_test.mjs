@@ -300,6 +300,50 @@ test('Backspace, Tab and Space reach the game and leave the page where it is', a
   await context.close();
 });
 
+test('P pauses the game on the page: PAUSED on the canvas, nothing moves until P again', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `?seed=${seed}`);
+  await waitForFrames(page, 5);
+  await page.locator('#canvas').focus();
+  await page.keyboard.press('Backspace');  // a game
+  await waitForFrames(page, (await frames(page)) + 20);
+  // The game's surface: how many pixels have the pause text's pale yellow (255, 240, 160
+  // in 5-6-5), and whether the canvas shows exactly the surface, each value widened.
+  const look = () => page.evaluate(() => {
+    const pixels = shardfieldDriver.pixels();
+    const shown = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 480, 272).data;
+    const widen = (value, bits) => (value << (8 - bits)) | (value >> (2 * bits - 8));
+    let canvasDiffers = 0;
+    for (let i = 0; i < 480 * 272; i++) {
+      const p = pixels[i];
+      if (shown[4 * i] !== widen(p >> 11, 5) || shown[4 * i + 1] !== widen((p >> 5) & 63, 6) ||
+          shown[4 * i + 2] !== widen(p & 31, 5))
+        canvasDiffers++;
+    }
+    return { pixels: pixels.join(','), yellow: pixels.filter(p => p === 0xff94).length, canvasDiffers };
+  });
+  const playing = await look();
+  assert.equal(playing.yellow, 0, 'no pause text in play');
+
+  await page.keyboard.press('p');
+  await page.waitForFunction(() => shardfieldDriver.pixels().filter(p => p === 0xff94).length > 100,
+                             null, { timeout: 10000 });
+  const paused = await look();
+  await page.waitForTimeout(500);
+  const stillPaused = await look();
+  assert.equal(paused.canvasDiffers, 0, 'the canvas shows the paused frame');
+  assert.equal(stillPaused.pixels, paused.pixels, 'nothing moves while paused');
+  assert.equal(stillPaused.canvasDiffers, 0);
+
+  await page.keyboard.press('p');
+  await waitForFrames(page, (await frames(page)) + 10);
+  const resumed = await look();
+  assert.equal(resumed.yellow, 0, 'the pause text is gone');
+  assert.notEqual(resumed.pixels, paused.pixels, 'the game goes on');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a game left pending survives a reload, a closed page and a restarted browser', async () => {
   const profile = mkdtempSync(join(scratch, 'profile-'));
   const viewport = { width: 800, height: 500 };
