@@ -12,7 +12,9 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, error
+from Xlib import X, display
+
+from x_session import sdl_provider, start_game, start_xvfb
 
 SKIPPED = 77
 
@@ -27,34 +29,6 @@ def picture(path):
     if len(data) != width * height * 4:
         sys.exit(f"FAIL: ImageMagick gave {len(data)} bytes for a {width} x {height} picture")
     return width, height, [tuple(data[i:i + 4]) for i in range(0, len(data), 4)]
-
-
-def start_xvfb(work):
-    """Xvfb picks a free display number itself and writes it to the given descriptor."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
-                               "800x600x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stderr=open(os.path.join(work, "xvfb.log"), "w"))
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        number = numbers.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("FAIL: Xvfb did not start")
-    return server, ":" + number
-
-
-def find_window(x, name):
-    pending = [x.screen().root]
-    while pending:
-        window = pending.pop()
-        try:
-            if window.get_wm_name() == name:
-                return window
-            pending.extend(window.query_tree().children)
-        except error.BadWindow:  # gone while we looked
-            pass
-    return None
 
 
 def window_icon(x, window, seconds):
@@ -73,34 +47,24 @@ def window_icon(x, window, seconds):
 def main():
     game, icon_path = sys.argv[1], sys.argv[2]
     width, height, pixels = picture(icon_path)
-    here = os.path.dirname(os.path.abspath(__file__))
     with tempfile.TemporaryDirectory(prefix="shardfield-icon-") as work:
         server, name = start_xvfb(work)
-        env = dict(os.environ, HOME=work, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
-        player = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(work, "stderr"), "w"))
         try:
+            env = dict(os.environ, HOME=work, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
             x = display.Display(name)
-            window = None
-            deadline = time.monotonic() + 60  # a loaded machine, a sanitizer build
-            while window is None and time.monotonic() < deadline:
-                if player.poll() is not None:
-                    sys.exit(f"FAIL: the game ended with status {player.returncode}")
-                window = find_window(x, "Shardfield")
-                time.sleep(0.1)
-            if window is None:
-                sys.exit("FAIL: no Shardfield window appeared")
-            icon = window_icon(x, window, 10)
-            if icon is None:
-                provider = subprocess.run(["/usr/bin/python3", os.path.join(here, "sdl_provider.py"),
-                                           str(player.pid)], capture_output=True, text=True).stdout.strip()
-                if provider == "classic":
-                    print("SKIP: the classic SDL 1.2 sets no _NET_WM_ICON")
-                    return SKIPPED
-                sys.exit("FAIL: the window has no _NET_WM_ICON")
+            player, window = start_game(game, [], env, x, work)
+            try:
+                icon = window_icon(x, window, 10)
+                if icon is None:
+                    provider = sdl_provider(player.pid)
+                    if provider == "classic":
+                        print("SKIP: the classic SDL 1.2 sets no _NET_WM_ICON")
+                        return SKIPPED
+                    sys.exit("FAIL: the window has no _NET_WM_ICON")
+            finally:
+                player.terminate()
+                player.wait()
         finally:
-            player.terminate()
-            player.wait()
             server.terminate()
             server.wait()
 

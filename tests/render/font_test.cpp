@@ -124,7 +124,8 @@ TEST_F(FontTest, CentredTextStartsAtHalfTheRemainingWidth)
     const centre_case cases[] = {{16, 5, 176}, {18, 5, 168}, {15, 4, 187}};
     for (const auto &c : cases) {
         // An L first: its stem marks the left edge; the blanks only take their width.
-        const std::string text = "L" + std::string(size_t(c.length - 1), ' ');
+        std::string text(size_t(c.length), ' ');
+        text[0] = 'L';
         fill(255, 255, 255);
         render::draw_centered_text(text.c_str(), 30, c.size, ink);
         const std::vector<Uint8> centred = grab();
