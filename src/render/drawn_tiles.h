@@ -50,14 +50,13 @@ inline unsigned tiles_of(int x1, int x2)
 }
 
 // A clipped copy of a line (its ends on the screen) is about to be drawn.
-inline void mark_copy(const int copy[4])
+inline void mark_copy(int x1, int y1, int x2, int y2)
 {
     // The box of the copy's ends, one column more to the right and one row more below for
     // the shadows. A sloping line's rows, rounded in single precision, may fall one row
     // outside it; a line along one row or column has exactly the rows of its ends. A box is
     // more than a long sloping line touches, but it is marked in a few operations, and the
     // lines of a frame are mostly short.
-    const int x1 = copy[0], y1 = copy[1], x2 = copy[2], y2 = copy[3];
     const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
     const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
     const int slack = x1 == x2 || y1 == y2 ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "render/polar.h"
 
+#include "render/shape.h"
+
 namespace render {
 
 namespace {
@@ -26,16 +28,18 @@ int step_of(int64_t degrees)
     return static_cast<int>(degrees >> 3);
 }
 
-void segment(int64_t r1, int64_t a1, color_type c1, int64_t r2, int64_t a2, color_type c2,
-             int64_t cx, int64_t cy, int64_t rot)
+// The ends of a segment from polar point (r1, a1) to (r2, a2) around (cx, cy), turned by rot.
+struct ends {
+    int64_t x1, y1, x2, y2;
+};
+
+ends segment_ends(int64_t r1, int64_t a1, int64_t r2, int64_t a2, int64_t cx, int64_t cy,
+                  int64_t rot)
 {
     const int i1 = step_of(a1 + rot);
     const int i2 = step_of(a2 + rot);
-    const int64_t x1 = cx + polar_offset(r1, fast_cos(i1));
-    const int64_t y1 = cy - polar_offset(r1, fast_sin(i1));
-    const int64_t x2 = cx + polar_offset(r2, fast_cos(i2));
-    const int64_t y2 = cy - polar_offset(r2, fast_sin(i2));
-    draw_line_wide(x1, y1, c1, x2, y2, c2);
+    return ends{cx + polar_offset(r1, fast_cos(i1)), cy - polar_offset(r1, fast_sin(i1)),
+                cx + polar_offset(r2, fast_cos(i2)), cy - polar_offset(r2, fast_sin(i2))};
 }
 
 }  // namespace
@@ -65,7 +69,8 @@ int fast_sin(int step)
 void draw_segment(int r1, int a1, color_type c1, int r2, int a2, color_type c2,
                   int cx, int cy, int rot)
 {
-    segment(r1, a1, c1, r2, a2, c2, cx, cy, rot);
+    const ends e = segment_ends(r1, a1, r2, a2, cx, cy, rot);
+    draw_line_wide(e.x1, e.y1, c1, e.x2, e.y2, c2);
 }
 
 void draw_asteroid(int size, int x, int y, int rotation,
@@ -80,11 +85,15 @@ void draw_asteroid(int size, int x, int y, int rotation,
         const int64_t grey = (int64_t(shape[j].angle) + rotation) % 180 * 255 / 240;
         colour[j] = mkcolor(int(grey), int(grey), int(grey));
     }
+    // The six edges in one list, drawn under one look at the screen.
+    detail::line_list edges;
     for (int j = 0; j < asteroid_vertices; ++j) {
         const int n = (j + 1) % asteroid_vertices;
-        segment(radius[j], shape[j].angle, colour[j], radius[n], shape[n].angle, colour[n],
-                x, y, rotation);
+        const ends e = segment_ends(radius[j], shape[j].angle, radius[n], shape[n].angle, x, y,
+                                    rotation);
+        detail::add_line(edges, e.x1, e.y1, colour[j], e.x2, e.y2, colour[n]);
     }
+    detail::draw_list(edges);
 }
 
 }  // namespace render

@@ -370,9 +370,10 @@ void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type 
 
 // One clipped, colour-graded copy of a line (ends on the screen).
 template <int Bytes, bool Direct>
-void walk(const target &t, const int p[4], color_type c1, color_type c2)
+void walk(const target &t, const copy_type &p)
 {
-    const int x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
+    const color_type c1 = p.c1, c2 = p.c2;
     if (x1 == x2) {
         column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
         return;
@@ -440,15 +441,15 @@ void with_screen(F &&f)
 
 }  // namespace
 
-void walk_copies(const int (*copies)[4], int n, color_type c1, color_type c2)
+void walk_copies(const copy_type *copies, int n)
 {
     if (n == 0)
         return;
     for (int i = 0; i < n; ++i)
-        mark_copy(copies[i]);
+        mark_copy(copies[i].x1, copies[i].y1, copies[i].x2, copies[i].y2);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         for (int i = 0; i < n; ++i)
-            walk<Bytes, Direct>(t, copies[i], c1, c2);
+            walk<Bytes, Direct>(t, copies[i]);
     });
 }
 
