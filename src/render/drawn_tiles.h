@@ -32,8 +32,16 @@ inline void mark_rows(int y1, int y2, unsigned bits)
         y1 = 0;
     if (y2 > screen_height - 1)
         y2 = screen_height - 1;
-    for (int b = y1 / band; b <= y2 / band; ++b)
-        drawn[size_t(b)] |= uint16_t(bits);
+    // Most lines of a frame reach one band or two: the first and the last are marked
+    // straight, a loop (which the compiler would unroll and vectorise at a cost in set-up)
+    // only runs for the bands in between. Rows given the wrong way round (no caller does)
+    // still mark those two bands, which only makes the next restore copy a little more.
+    const unsigned first = unsigned(y1) / band, last = unsigned(y2) / band;
+    const auto b = uint16_t(bits);
+    drawn[first] |= b;
+    drawn[last] |= b;
+    for (unsigned i = first + 1; i < last; ++i)
+        drawn[i] |= b;
 }
 
 // The tiles holding columns x1..x2 (x1 <= x2, both within -1..480).
@@ -45,7 +53,7 @@ inline unsigned tiles_of(int x1, int x2)
         x2 = screen_width - 1;
     if (x1 > x2)
         return 0;
-    const int t1 = x1 / tile, t2 = x2 / tile;
+    const unsigned t1 = unsigned(x1) / tile, t2 = unsigned(x2) / tile;
     return ((2u << t2) - 1u) & ~((1u << t1) - 1u);
 }
 
