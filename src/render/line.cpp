@@ -131,6 +131,12 @@ namespace detail {
 int clip_copies(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2,
                 copy_type *out)
 {
+    // Most lines lie on the screen: no clipping, no copies.
+    const auto on = [](wide v, int extent) { return uint64_t(v) < uint64_t(extent); };
+    if (on(x1, width) && on(x2, width) && on(y1, height) && on(y2, height)) {
+        out[0] = copy_type{int(x1), int(y1), int(x2), int(y2), c1, c2};
+        return 1;
+    }
     const auto far = [](wide v) { return v < -wide_limit || v > wide_limit; };
     if (far(x1) || far(y1) || far(x2) || far(y2))
         return 0;
