@@ -63,6 +63,13 @@ template <bool Direct, shading Mode>
     }
 }
 
+// The colour step per column of a line from column x1 to x2 (x1 != x2).
+inline channels colour_step(color_type c1, color_type c2, int x1, int x2)
+{
+    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+    return difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+}
+
 // A line's walk from column to column. The row, colour and pixel value at the far side of
 // one column are those at the near side of the next, so each is worked out once.
 struct walk_state {
@@ -337,8 +344,7 @@ bool short_columns(const target &t, walk_state &w)
 // its pixel in the column's near colour and its shadow on the row below, one column to the
 // right. Pixels and shadows fall on different rows, so they can be written row by row.
 template <int Bytes, bool Direct>
-void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2,
-              channels d)
+void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2)
 {
     const target tl = t;  // see short_columns
     const int s = x2 > x1 ? 1 : -1;
@@ -358,6 +364,7 @@ void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type 
             store<Bytes>(p, v);
         return;
     }
+    const channels d = colour_step(c1, c2, x1, x2);
     channels acc = channels_of(shade_of(c1));
     Uint8 *p = row + x1 * Bytes;
     const ptrdiff_t step = s * Bytes;
@@ -378,16 +385,15 @@ void walk(const target &t, const copy_type &p)
         column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
         return;
     }
+    if (y1 == y2) {
+        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2);
+        return;
+    }
     walk_state w;
     w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
-    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-    w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
-    if (y1 == y2) {
-        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2, w.d);
-        return;
-    }
+    w.d = colour_step(c1, c2, x1, x2);
     w.end = x2;
     float fe = static_cast<float>(x2) * w.m;
     fe = fe + w.k;
