@@ -1,6 +1,7 @@
 #include "render/font.h"
 
 #include "render/shape.h"
+#include "render/target.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int glyph_count = 36;       // digits 0-9, then letters A-Z
 constexpr int strokes_per_glyph = 5;  // unused slots hold -1 in every field
-constexpr int screen_width = 480;     // the width a centred text is centred on
 
 // One stroke on the glyph grid: x 0..1, y 0..2, (0, 0) the top-left corner.
 struct stroke {

@@ -128,15 +128,9 @@ color_type mkcolor(int r, int g, int b)
 
 namespace detail {
 
-int clip_copies(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2,
-                copy_type *out)
+int clip_off_screen(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2,
+                    copy_type *out)
 {
-    // Most lines lie on the screen: no clipping, no copies.
-    const auto on = [](wide v, int extent) { return uint64_t(v) < uint64_t(extent); };
-    if (on(x1, width) && on(x2, width) && on(y1, height) && on(y2, height)) {
-        out[0] = copy_type{int(x1), int(y1), int(x2), int(y2), c1, c2};
-        return 1;
-    }
     const auto far = [](wide v) { return v < -wide_limit || v > wide_limit; };
     if (far(x1) || far(y1) || far(x2) || far(y2))
         return 0;
@@ -156,13 +150,6 @@ int clip_copies(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2
     else if (y1 > height - 1 || y2 > height - 1)
         add(x1, y1 - height, x2, y2 - height);
     return n;
-}
-
-void add_line(line_list &list, wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2)
-{
-    if (list.n > line_list::capacity - max_copies)
-        draw_list(list);
-    list.n += clip_copies(x1, y1, c1, x2, y2, c2, list.copies.data() + list.n);
 }
 
 void draw_list(line_list &list)
