@@ -68,7 +68,11 @@ inline void mark_copy(int x1, int y1, int x2, int y2)
     const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
     const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
     const int slack = x1 == x2 || y1 == y2 ? 0 : 1;
-    mark_rows(top - slack, bottom + 1 + slack, tiles_of(left, right + 1));
+    // Ends on the screen: the box starts at column 0 or later and ends at column 480 at
+    // most, which the last mask leaves out (no pixel lies there), so no clamping is needed.
+    const unsigned t1 = unsigned(left) / tile, t2 = unsigned(right + 1) / tile;
+    const unsigned bits = ((2u << t2) - 1u) & ~((1u << t1) - 1u) & ((1u << tiles) - 1u);
+    mark_rows(top - slack, bottom + 1 + slack, bits);
 }
 
 // A column at x from row y1 to row y2, rows in either order and anywhere.
