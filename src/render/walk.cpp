@@ -382,7 +382,8 @@ void walk(const target &t, const copy_type &p)
     const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
     const color_type c1 = p.c1, c2 = p.c2;
     if (x1 == x2) {
-        column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
+        // Both ends on the screen: the column needs none of column()'s tests.
+        column_between<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
         return;
     }
     if (y1 == y2) {
