@@ -216,14 +216,21 @@ void column_anywhere(const target &t, wide x, wide y1, shade c1, wide y2, shade 
     }
 }
 
+// A column wholly on the screen, its rows in either order.
+template <int Bytes, bool Direct>
+void column_between(const target &t, int x, int y1, shade c1, int y2, shade c2)
+{
+    if (y2 < y1)
+        column_on_screen<Bytes, Direct>(t, x, y2, c2, y1, c1);
+    else
+        column_on_screen<Bytes, Direct>(t, x, y1, c1, y2, c2);
+}
+
 template <int Bytes, bool Direct>
 void column(const target &t, wide x, wide y1, shade c1, wide y2, shade c2)
 {
     if (x >= 0 && x < width && y1 >= 0 && y1 < height && y2 >= 0 && y2 < height) {
-        if (y2 < y1)
-            column_on_screen<Bytes, Direct>(t, int(x), int(y2), c2, int(y1), c1);
-        else
-            column_on_screen<Bytes, Direct>(t, int(x), int(y1), c1, int(y2), c2);
+        column_between<Bytes, Direct>(t, int(x), int(y1), c1, int(y2), c2);
     } else {
         column_anywhere<Direct>(t, x, y1, c1, y2, c2);
     }

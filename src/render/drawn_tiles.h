@@ -32,8 +32,16 @@ inline void mark_rows(int y1, int y2, unsigned bits)
         y1 = 0;
     if (y2 > screen_height - 1)
         y2 = screen_height - 1;
-    for (int b = y1 / band; b <= y2 / band; ++b)
-        drawn[size_t(b)] |= uint16_t(bits);
+    // Most lines of a frame reach one band or two: the first and the last are marked
+    // straight, a loop (which the compiler would unroll and vectorise at a cost in set-up)
+    // only runs for the bands in between. Rows given the wrong way round (no caller does)
+    // still mark those two bands, which only makes the next restore copy a little more.
+    const unsigned first = unsigned(y1) / band, last = unsigned(y2) / band;
+    const auto b = uint16_t(bits);
+    drawn[first] |= b;
+    drawn[last] |= b;
+    for (unsigned i = first + 1; i < last; ++i)
+        drawn[i] |= b;
 }
 
 // The tiles holding columns x1..x2 (x1 <= x2, both within -1..480).
@@ -45,23 +53,26 @@ inline unsigned tiles_of(int x1, int x2)
         x2 = screen_width - 1;
     if (x1 > x2)
         return 0;
-    const int t1 = x1 / tile, t2 = x2 / tile;
+    const unsigned t1 = unsigned(x1) / tile, t2 = unsigned(x2) / tile;
     return ((2u << t2) - 1u) & ~((1u << t1) - 1u);
 }
 
 // A clipped copy of a line (its ends on the screen) is about to be drawn.
-inline void mark_copy(const int copy[4])
+inline void mark_copy(int x1, int y1, int x2, int y2)
 {
     // The box of the copy's ends, one column more to the right and one row more below for
     // the shadows. A sloping line's rows, rounded in single precision, may fall one row
     // outside it; a line along one row or column has exactly the rows of its ends. A box is
     // more than a long sloping line touches, but it is marked in a few operations, and the
     // lines of a frame are mostly short.
-    const int x1 = copy[0], y1 = copy[1], x2 = copy[2], y2 = copy[3];
     const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
     const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
     const int slack = x1 == x2 || y1 == y2 ? 0 : 1;
-    mark_rows(top - slack, bottom + 1 + slack, tiles_of(left, right + 1));
+    // Ends on the screen: the box starts at column 0 or later and ends at column 480 at
+    // most, which the last mask leaves out (no pixel lies there), so no clamping is needed.
+    const unsigned t1 = unsigned(left) / tile, t2 = unsigned(right + 1) / tile;
+    const unsigned bits = ((2u << t2) - 1u) & ~((1u << t1) - 1u) & ((1u << tiles) - 1u);
+    mark_rows(top - slack, bottom + 1 + slack, bits);
 }
 
 // A column at x from row y1 to row y2, rows in either order and anywhere.

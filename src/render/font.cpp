@@ -1,5 +1,8 @@
 #include "render/font.h"
 
+#include "render/shape.h"
+#include "render/target.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,7 +12,6 @@ namespace {
 
 constexpr int glyph_count = 36;       // digits 0-9, then letters A-Z
 constexpr int strokes_per_glyph = 5;  // unused slots hold -1 in every field
-constexpr int screen_width = 480;     // the width a centred text is centred on
 
 // One stroke on the glyph grid: x 0..1, y 0..2, (0, 0) the top-left corner.
 struct stroke {
@@ -71,9 +73,11 @@ int glyph_index(signed char c)
     return -1;
 }
 
-// Positions are carried in 64 bits: a glyph's far corner (x + size, y + 2 * size) and a
-// pen that has advanced over a long text can leave the int range.
-void glyph_at(signed char character, int64_t x, int64_t y, int64_t size, color_type colour)
+// Adds a glyph's strokes to the list. Positions are carried in 64 bits: a glyph's far
+// corner (x + size, y + 2 * size) and a pen that has advanced over a long text can leave
+// the int range.
+void glyph_at(detail::line_list &strokes, signed char character, int64_t x, int64_t y,
+              int64_t size, color_type colour)
 {
     const int g = glyph_index(character);
     if (g < 0)
@@ -81,8 +85,8 @@ void glyph_at(signed char character, int64_t x, int64_t y, int64_t size, color_t
     for (const stroke &s : char_vectors[g]) {
         if (s.x1 == -1)
             continue;
-        draw_line_wide(x + s.x1 * size, y + s.y1 * size, colour, x + s.x2 * size,
-                       y + s.y2 * size, colour);
+        detail::add_line(strokes, x + s.x1 * size, y + s.y1 * size, colour, x + s.x2 * size,
+                         y + s.y2 * size, colour);
     }
 }
 
@@ -93,18 +97,24 @@ void text_at(const char *text, __int128 pen, int y, int size, color_type colour)
     constexpr __int128 far = __int128(1) << 40;
     if (!text)
         return;
+    // Every stroke of the text in one list, drawn under one look at the screen.
+    detail::line_list strokes;
     for (const char *c = text; *c; ++c) {
         if (pen > -far && pen < far)
-            glyph_at(static_cast<signed char>(*c), static_cast<int64_t>(pen), y, size, colour);
+            glyph_at(strokes, static_cast<signed char>(*c), static_cast<int64_t>(pen), y, size,
+                     colour);
         pen += __int128(size) + 3;
     }
+    detail::draw_list(strokes);
 }
 
 }  // namespace
 
 void draw_char(signed char character, int x, int y, int size, color_type colour)
 {
-    glyph_at(character, x, y, size, colour);
+    detail::line_list strokes;
+    glyph_at(strokes, character, x, y, size, colour);
+    detail::draw_list(strokes);
 }
 
 void draw_text(const char *text, int x, int y, int size, color_type colour)

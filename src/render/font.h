@@ -1,5 +1,6 @@
 // render/font: the built-in vector font (digits and upper-case letters as line strokes)
-// and the three text operations. Draws through draw_line; owns no state.
+// and the three text operations. Draws a text's strokes as one list (render/shape); owns
+// no state.
 #pragma once
 
 #include "render/line.h"

@@ -1,8 +1,10 @@
 // render/line: the public drawing calls (mkcolor, the wrapping, thick and single lines,
-// the column, putpixel) and the float Cohen-Sutherland clipper. The pixel-format mapping
-// is in render/pixel_format, the column walks in render/column and render/walk.
+// the column, putpixel), the float Cohen-Sutherland clipper and the line lists of
+// render/shape. The pixel-format mapping is in render/pixel_format, the column walks in
+// render/column and render/walk.
 #include "render/line.h"
 
+#include "render/shape.h"
 #include "render/walk.h"
 
 #include <cmath>
@@ -124,25 +126,46 @@ color_type mkcolor(int r, int g, int b)
                       static_cast<unsigned char>(b < 256 ? b : 255)};
 }
 
+namespace detail {
+
+int clip_off_screen(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2,
+                    copy_type *out)
+{
+    const auto far = [](wide v) { return v < -wide_limit || v > wide_limit; };
+    if (far(x1) || far(y1) || far(x2) || far(y2))
+        return 0;
+    int n = 0;
+    const auto add = [&](wide a1, wide b1, wide a2, wide b2) {
+        int p[4];
+        if (clip_wide(a1, b1, a2, b2, p))
+            out[n++] = copy_type{p[0], p[1], p[2], p[3], c1, c2};
+    };
+    add(x1, y1, x2, y2);
+    if (x1 < 0 || x2 < 0)
+        add(x1 + width, y1, x2 + width, y2);
+    else if (x1 > width - 1 || x2 > width - 1)
+        add(x1 - width, y1, x2 - width, y2);
+    if (y1 < 0 || y2 < 0)
+        add(x1, y1 + height, x2, y2 + height);
+    else if (y1 > height - 1 || y2 > height - 1)
+        add(x1, y1 - height, x2, y2 - height);
+    return n;
+}
+
+void draw_list(line_list &list)
+{
+    walk_copies(list.copies.data(), list.n);
+    list.n = 0;
+}
+
+}  // namespace detail
+
 void draw_line_wide(wide x1, wide y1, color_type c1, wide x2, wide y2, color_type c2)
 {
-    const auto out = [](wide v) { return v < -wide_limit || v > wide_limit; };
-    if (out(x1) || out(y1) || out(x2) || out(y2))
-        return;
     // The line and its copies are clipped first and then drawn in the same order, under
     // one look at the screen.
-    int p[3][4];
-    int n = 0;
-    n += clip_wide(x1, y1, x2, y2, p[n]);
-    if (x1 < 0 || x2 < 0)
-        n += clip_wide(x1 + width, y1, x2 + width, y2, p[n]);
-    else if (x1 > width - 1 || x2 > width - 1)
-        n += clip_wide(x1 - width, y1, x2 - width, y2, p[n]);
-    if (y1 < 0 || y2 < 0)
-        n += clip_wide(x1, y1 + height, x2, y2 + height, p[n]);
-    else if (y1 > height - 1 || y2 > height - 1)
-        n += clip_wide(x1, y1 - height, x2, y2 - height, p[n]);
-    detail::walk_copies(p, n, c1, c2);
+    detail::copy_type p[detail::max_copies];
+    detail::walk_copies(p, detail::clip_copies(x1, y1, c1, x2, y2, c2, p));
 }
 
 void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
@@ -152,15 +175,21 @@ void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
 
 void draw_thick_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
 {
-    draw_line_wide(x1, y1, c1, x2, y2, c2);
-    draw_line_wide(wide(x1) + 1, wide(y1) + 1, c1, wide(x2) + 1, wide(y2) + 1, c2);
+    // Both lines under one look at the screen, the second one pixel right and down.
+    detail::copy_type p[2 * detail::max_copies];
+    int n = detail::clip_copies(x1, y1, c1, x2, y2, c2, p);
+    n += detail::clip_copies(wide(x1) + 1, wide(y1) + 1, c1, wide(x2) + 1, wide(y2) + 1, c2,
+                             p + n);
+    detail::walk_copies(p, n);
 }
 
 void sdl_drawline(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
 {
-    int p[1][4];
-    if (clip_wide(x1, y1, x2, y2, p[0]))
-        detail::walk_copies(p, 1, c1, c2);
+    int p[4];
+    if (clip_wide(x1, y1, x2, y2, p)) {
+        const detail::copy_type copy = {p[0], p[1], p[2], p[3], c1, c2};
+        detail::walk_copies(&copy, 1);
+    }
 }
 
 void drawvertline(int x, int y1, color_type c1, int y2, color_type c2)

@@ -2,7 +2,8 @@
 // the wrap-around copies. Writes pixels into render::screen (render/target.h), locking it
 // where SDL asks, and marks the cells it draws into for the next restore (render/restore.h);
 // owns no game state (the checked colour mapping is render/pixel_format's); reads no input.
-// Everything the game shows, apart from the background, goes through draw_line.
+// Everything the game shows, apart from the background, goes through draw_line's clipping
+// and walk: line by line, or a shape's or a text's lines as one list (render/shape).
 #pragma once
 
 #include <SDL.h>

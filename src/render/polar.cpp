@@ -1,5 +1,7 @@
 #include "render/polar.h"
 
+#include "render/shape.h"
+
 namespace render {
 
 namespace {
@@ -26,16 +28,15 @@ int step_of(int64_t degrees)
     return static_cast<int>(degrees >> 3);
 }
 
-void segment(int64_t r1, int64_t a1, color_type c1, int64_t r2, int64_t a2, color_type c2,
-             int64_t cx, int64_t cy, int64_t rot)
+// A polar point (r, a) around (cx, cy), turned by rot.
+struct point {
+    int64_t x, y;
+};
+
+point polar_point(int64_t r, int64_t a, int64_t cx, int64_t cy, int64_t rot)
 {
-    const int i1 = step_of(a1 + rot);
-    const int i2 = step_of(a2 + rot);
-    const int64_t x1 = cx + polar_offset(r1, fast_cos(i1));
-    const int64_t y1 = cy - polar_offset(r1, fast_sin(i1));
-    const int64_t x2 = cx + polar_offset(r2, fast_cos(i2));
-    const int64_t y2 = cy - polar_offset(r2, fast_sin(i2));
-    draw_line_wide(x1, y1, c1, x2, y2, c2);
+    const int i = step_of(a + rot);
+    return point{cx + polar_offset(r, fast_cos(i)), cy - polar_offset(r, fast_sin(i))};
 }
 
 }  // namespace
@@ -65,26 +66,33 @@ int fast_sin(int step)
 void draw_segment(int r1, int a1, color_type c1, int r2, int a2, color_type c2,
                   int cx, int cy, int rot)
 {
-    segment(r1, a1, c1, r2, a2, c2, cx, cy, rot);
+    const point p1 = polar_point(r1, a1, cx, cy, rot);
+    const point p2 = polar_point(r2, a2, cx, cy, rot);
+    draw_line_wide(p1.x, p1.y, c1, p2.x, p2.y, c2);
 }
 
 void draw_asteroid(int size, int x, int y, int rotation,
                    const std::array<shape_type, asteroid_vertices> &shape)
 {
-    std::array<int64_t, asteroid_vertices> radius{};
+    // Each vertex is worked out once, for both edges that meet there.
+    std::array<point, asteroid_vertices> vertex{};
     std::array<color_type, asteroid_vertices> colour{};
     for (int j = 0; j < asteroid_vertices; ++j) {
-        radius[j] = (10 - int64_t(shape[j].radius)) * size;
+        const int64_t radius = (10 - int64_t(shape[j].radius)) * size;
+        vertex[j] = polar_point(radius, shape[j].angle, x, y, rotation);
         // Grey by the vertex's direction on the screen: black at 0 and 180 degrees, up to
         // 190 just before; a negative sum (never passed by the game) stays negative here.
         const int64_t grey = (int64_t(shape[j].angle) + rotation) % 180 * 255 / 240;
         colour[j] = mkcolor(int(grey), int(grey), int(grey));
     }
+    // The six edges in one list, drawn under one look at the screen.
+    detail::line_list edges;
     for (int j = 0; j < asteroid_vertices; ++j) {
         const int n = (j + 1) % asteroid_vertices;
-        segment(radius[j], shape[j].angle, colour[j], radius[n], shape[n].angle, colour[n],
-                x, y, rotation);
+        detail::add_line(edges, vertex[j].x, vertex[j].y, colour[j], vertex[n].x, vertex[n].y,
+                         colour[n]);
     }
+    detail::draw_list(edges);
 }
 
 }  // namespace render

@@ -1,5 +1,6 @@
 // render/polar: table trigonometry in 8-degree steps and the polar shapes built on it
-// (segments around a centre, asteroid outlines). Integer only; draws through draw_line.
+// (segments around a centre, asteroid outlines). Integer only; draws through draw_line_wide,
+// an asteroid's edges as one list (render/shape).
 #pragma once
 
 #include "render/line.h"

@@ -63,6 +63,13 @@ template <bool Direct, shading Mode>
     }
 }
 
+// The colour step per column of a line from column x1 to x2 (x1 != x2).
+inline channels colour_step(color_type c1, color_type c2, int x1, int x2)
+{
+    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+    return difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+}
+
 // A line's walk from column to column. The row, colour and pixel value at the far side of
 // one column are those at the near side of the next, so each is worked out once.
 struct walk_state {
@@ -337,8 +344,7 @@ bool short_columns(const target &t, walk_state &w)
 // its pixel in the column's near colour and its shadow on the row below, one column to the
 // right. Pixels and shadows fall on different rows, so they can be written row by row.
 template <int Bytes, bool Direct>
-void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2,
-              channels d)
+void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2)
 {
     const target tl = t;  // see short_columns
     const int s = x2 > x1 ? 1 : -1;
@@ -358,6 +364,7 @@ void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type 
             store<Bytes>(p, v);
         return;
     }
+    const channels d = colour_step(c1, c2, x1, x2);
     channels acc = channels_of(shade_of(c1));
     Uint8 *p = row + x1 * Bytes;
     const ptrdiff_t step = s * Bytes;
@@ -370,23 +377,24 @@ void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type 
 
 // One clipped, colour-graded copy of a line (ends on the screen).
 template <int Bytes, bool Direct>
-void walk(const target &t, const int p[4], color_type c1, color_type c2)
+void walk(const target &t, const copy_type &p)
 {
-    const int x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
+    const color_type c1 = p.c1, c2 = p.c2;
     if (x1 == x2) {
-        column<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
+        // Both ends on the screen: the column needs none of column()'s tests.
+        column_between<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
+        return;
+    }
+    if (y1 == y2) {
+        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2);
         return;
     }
     walk_state w;
     w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
-    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-    w.d = difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
-    if (y1 == y2) {
-        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2, w.d);
-        return;
-    }
+    w.d = colour_step(c1, c2, x1, x2);
     w.end = x2;
     float fe = static_cast<float>(x2) * w.m;
     fe = fe + w.k;
@@ -440,15 +448,15 @@ void with_screen(F &&f)
 
 }  // namespace
 
-void walk_copies(const int (*copies)[4], int n, color_type c1, color_type c2)
+void walk_copies(const copy_type *copies, int n)
 {
     if (n == 0)
         return;
     for (int i = 0; i < n; ++i)
-        mark_copy(copies[i]);
+        mark_copy(copies[i].x1, copies[i].y1, copies[i].x2, copies[i].y2);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         for (int i = 0; i < n; ++i)
-            walk<Bytes, Direct>(t, copies[i], c1, c2);
+            walk<Bytes, Direct>(t, copies[i]);
     });
 }
 
