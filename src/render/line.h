@@ -12,7 +12,10 @@
 
 namespace render {
 
-struct color_type {
+// Four bytes wide (one unused), so that a colour is built and passed in one register: as
+// three bytes it went through the stack, each byte stored alone and then read back as one
+// wider word, which stalls until the stores have landed.
+struct alignas(4) color_type {
     unsigned char r, g, b;
 };
 
