@@ -426,12 +426,12 @@ void walk(const target &t, const copy_type &p)
 
 // Runs f with the column writer for the screen's pixel size and mapping, the display
 // locked; nothing at all for a surface that is missing, cannot be locked, or has a pixel
-// size other than 1 to 4 bytes.
+// size other than 1 to 4 bytes. Whether f ran.
 template <typename F>
-void with_screen(F &&f)
+bool with_screen(F &&f)
 {
     if (!lock_screen())
-        return;
+        return false;
     SDL_Surface *s = render::screen;
     const pixel_map &pm = map_for(s->format);
     const target t = target_of(s, pm);
@@ -441,9 +441,10 @@ void with_screen(F &&f)
     case 2: d ? f.template operator()<2, true>(t) : f.template operator()<2, false>(t); break;
     case 3: d ? f.template operator()<3, true>(t) : f.template operator()<3, false>(t); break;
     case 4: d ? f.template operator()<4, true>(t) : f.template operator()<4, false>(t); break;
-    default: break;
+    default: unlock_screen(); return false;
     }
     unlock_screen();
+    return true;
 }
 
 }  // namespace
@@ -452,12 +453,19 @@ void walk_copies(const copy_type *copies, int n)
 {
     if (n == 0)
         return;
-    for (int i = 0; i < n; ++i)
-        mark_copy(copies[i].x1, copies[i].y1, copies[i].x2, copies[i].y2);
-    with_screen([&]<int Bytes, bool Direct>(const target &t) {
-        for (int i = 0; i < n; ++i)
+    const auto mark = [](const copy_type &c) { mark_copy(c.x1, c.y1, c.x2, c.y2); };
+    // Each copy is marked just before its walk: the marks of one list or-into the same few
+    // words one after another, each waiting for the last, and between the walks that wait
+    // is hidden. A copy that cannot be drawn is marked all the same.
+    const bool walked = with_screen([&]<int Bytes, bool Direct>(const target &t) {
+        for (int i = 0; i < n; ++i) {
+            mark(copies[i]);
             walk<Bytes, Direct>(t, copies[i]);
+        }
     });
+    if (!walked)
+        for (int i = 0; i < n; ++i)
+            mark(copies[i]);
 }
 
 void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)
