@@ -8,8 +8,11 @@
 #include "render/line.h"
 #include "render/pixel_format.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -101,6 +104,40 @@ inline channel_ints pixels_565(const target &t, channels a0, channels a1, channe
 #endif
 }
 
+// The rows 0..n of a column from p down, row i in the pixel that the i-th call of pixel()
+// gives, each with its shadow one row down and one column right, on the screen but for the
+// last row's when last_shadow is false. Two-byte pixels: the shadow of a row and the pixel
+// of the row below it are neighbours, (x + 1, y) and (x, y), and go in one four-byte store
+// (no pixel of a column meets a shadow of it, so the order of the stores within it does not
+// matter).
+template <int Bytes, typename Pixel>
+[[gnu::always_inline]] inline void rows_with_shadows(Uint8 *p, ptrdiff_t pitch, int n,
+                                                     Uint32 black, Pixel &&pixel,
+                                                     bool last_shadow = true)
+{
+    if constexpr (Bytes == 2) {
+        store<2>(p, pixel());
+        const Uint32 shadow = Uint16(black);
+        for (int i = 0; i < n; ++i) {
+            p += pitch;
+            // Put together in a register: two halves stored apart and read back as one
+            // word would wait for both stores.
+            const Uint32 v = Uint16(pixel());
+            const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
+                                                                          : v << 16 | shadow;
+            std::memcpy(p, &two, sizeof two);
+        }
+        if (last_shadow)
+            store<2>(p + pitch + 2, black);
+    } else {
+        for (int i = 0; i <= n; ++i, p += pitch) {
+            if (i < n || last_shadow)
+                store<Bytes>(p + pitch + Bytes, black);
+            store<Bytes>(p, pixel());
+        }
+    }
+}
+
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
 // the colour difference over the row difference (none for a single row).
 struct column_colours {
@@ -138,24 +175,21 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     const int pitch = tl.pitch;
     const Uint32 black = tl.black;
     Uint8 *const top = tl.pixels + x * Bytes;
-    // With no shadow off the screen, each row's shadow is stored beside its pixel, in one
-    // loop over the rows instead of two.
-    const bool together = x + 1 < width && y2 + 1 < height;
-    if (!together && x + 1 < width) {
-        const int last = y2 + 1 < height ? y2 + 1 : height - 1;
-        Uint8 *p = top + Bytes + (y1 + 1) * pitch;
-        for (int y = y1 + 1; y <= last; ++y, p += pitch)
-            store<Bytes>(p, black);
-    }
+    // Each row's shadow is stored beside its pixel, in one loop over the rows instead of
+    // two; a column at the right edge has no shadows, one reaching the bottom row none for
+    // that row.
+    const bool shadows = x + 1 < width;
+    const bool last_shadow = y2 + 1 < height;
     Uint8 *p = top + y1 * pitch;
     if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
         // One colour (all text, for one): the steps are 0, and adding 0 changes nothing.
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int y = y1; y <= y2; ++y, p += pitch) {
-            if (together)
-                store<Bytes>(p + pitch + Bytes, black);
-            store<Bytes>(p, v);
+        if (shadows) {
+            rows_with_shadows<Bytes>(p, pitch, y2 - y1, black, [v] { return v; }, last_shadow);
+            return;
         }
+        for (int y = y1; y <= y2; ++y, p += pitch)
+            store<Bytes>(p, v);
         return;
     }
     channels acc = channels_of(c1);
@@ -166,13 +200,17 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
     } else if (y2 == y1) {
         inc = channels{};
     }
-    for (int y = y1; y <= y2; ++y, p += pitch) {
+    const auto next = [&tl, &acc, inc] {
         const shade c = truncated(acc);
-        if (together)
-            store<Bytes>(p + pitch + Bytes, black);
-        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
         acc = acc + inc;
+        return map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b));
+    };
+    if (shadows) {
+        rows_with_shadows<Bytes>(p, pitch, y2 - y1, black, next, last_shadow);
+        return;
     }
+    for (int y = y1; y <= y2; ++y, p += pitch)
+        store<Bytes>(p, next());
 }
 
 // Any other column: rows in either order and anywhere, every pixel tested. The rows that

@@ -56,7 +56,9 @@ template <bool Direct, shading Mode>
         return;
     acc = acc + d;
     if constexpr (Mode == grey) {
-        pixel = (t.channel + 768)[static_cast<int>(acc[0]) & 0xff];
+        // The low byte as a byte, so that it indexes the greys without a sign extension.
+        const Uint8 v = Uint8(static_cast<unsigned>(static_cast<int>(acc[0])));
+        pixel = t.channel[768 + size_t(v)];
     } else {
         const shade e = truncated(acc);
         pixel = map_colour<Direct>(t, Uint8(e.r), Uint8(e.g), Uint8(e.b));
@@ -141,25 +143,18 @@ template <int Bytes>
     const Uint32 *const greys = tl.channel + 768;
     float acc = static_cast<float>(g1);
     const float inc = static_cast<float>(g2 - g1) / static_cast<float>(n);
-    Uint8 *p = top;
-    for (int i = 0; i <= n; ++i, p += pitch) {
-        store<Bytes>(p + pitch + Bytes, black);
-        store<Bytes>(p, greys[static_cast<int>(acc) & 0xff]);
+    rows_with_shadows<Bytes>(top, pitch, n, black, [greys, &acc, inc] {
+        const Uint32 v = greys[static_cast<int>(acc) & 0xff];
         acc = acc + inc;
-    }
+        return v;
+    });
 }
 
 // inner_run in one colour, its pixel v.
 template <int Bytes>
 [[gnu::always_inline]] inline void flat_run(const target &tl, Uint8 *top, int n, Uint32 v)
 {
-    const ptrdiff_t pitch = tl.pitch;
-    const Uint32 black = tl.black;
-    Uint8 *p = top;
-    for (int i = 0; i <= n; ++i, p += pitch) {
-        store<Bytes>(p + pitch + Bytes, black);
-        store<Bytes>(p, v);
-    }
+    rows_with_shadows<Bytes>(top, tl.pitch, n, tl.black, [v] { return v; });
 }
 
 // The walk of short_columns where every column lies at most at column 478 and every row
