@@ -1,7 +1,7 @@
 // render/walk: the walk of a clipped copy of a line from column to column (one or two
 // rows per column inside the screen, rows of four columns worked out at once, lines along
 // one row), and the locked look at the screen that picks the walk for its pixel size.
-// It runs a little past 400 lines: the four-column rows (with their SSE2 path for 5-6-5)
+// It runs some 480 lines: the four-column rows (with their SSE2 path for 5-6-5)
 // and the short columns share the walk's state and sit in its hottest loop, where the
 // compiler must see them together.
 #include "render/walk.h"
@@ -339,7 +339,8 @@ bool short_columns(const target &t, walk_state &w)
 // its pixel in the column's near colour and its shadow on the row below, one column to the
 // right. Pixels and shadows fall on different rows, so they can be written row by row.
 template <int Bytes, bool Direct>
-void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type c2)
+[[gnu::noinline]] void row_walk(const target &t, int x1, int x2, int y, color_type c1,
+                                 color_type c2)
 {
     const target tl = t;  // see short_columns
     const int s = x2 > x1 ? 1 : -1;
@@ -370,21 +371,14 @@ void row_walk(const target &t, int x1, int x2, int y, color_type c1, color_type 
     }
 }
 
-// One clipped, colour-graded copy of a line (ends on the screen).
+// A clipped copy of a line that is neither one column nor one row. Kept apart from walk():
+// its set-up saves every register and spills the walk's state, and the columns and rows
+// (most of a text's strokes) paid for that on each call when it was one function.
 template <int Bytes, bool Direct>
-void walk(const target &t, const copy_type &p)
+[[gnu::noinline]] void sloped_walk(const target &t, const copy_type &p)
 {
     const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
     const color_type c1 = p.c1, c2 = p.c2;
-    if (x1 == x2) {
-        // Both ends on the screen: the column needs none of column()'s tests.
-        column_between<Bytes, Direct>(t, x1, y1, shade_of(c1), y2, shade_of(c2));
-        return;
-    }
-    if (y1 == y2) {
-        row_walk<Bytes, Direct>(t, x1, x2, y1, c1, c2);
-        return;
-    }
     walk_state w;
     w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
@@ -417,6 +411,23 @@ void walk(const target &t, const copy_type &p)
         while (short_columns<Bytes, Direct, graded>(t, w))
             far_column();
     }
+}
+
+// One clipped, colour-graded copy of a line (ends on the screen). Out of line, as row_walk
+// is, so that the loop over a list in walk_copies keeps its few registers.
+template <int Bytes, bool Direct>
+[[gnu::noinline]] void walk(const target &t, const copy_type &p)
+{
+    if (p.x1 == p.x2) {
+        // Both ends on the screen: the column needs none of column()'s tests.
+        column_between<Bytes, Direct>(t, p.x1, p.y1, shade_of(p.c1), p.y2, shade_of(p.c2));
+        return;
+    }
+    if (p.y1 == p.y2) {
+        row_walk<Bytes, Direct>(t, p.x1, p.x2, p.y1, p.c1, p.c2);
+        return;
+    }
+    sloped_walk<Bytes, Direct>(t, p);
 }
 
 // Runs f with the column writer for the screen's pixel size and mapping, the display
