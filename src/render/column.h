@@ -74,6 +74,22 @@ inline shade truncated(channels acc)
     return shade{v[0] & 0xff, v[1] & 0xff, v[2] & 0xff};
 }
 
+// truncated, its lanes left in a vector (the fourth, always 0, stays 0).
+inline channel_ints truncated_lanes(channels acc)
+{
+    return __builtin_convertvector(acc, channel_ints) & 0xff;
+}
+
+// Whether two colours from truncated_lanes are one.
+inline bool same_lanes(channel_ints a, channel_ints b)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(__m128i(a), __m128i(b))) == 0xffff;
+#else
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+#endif
+}
+
 // The pixels of four accumulators on an RGB 565 format (target::rgb565), one per lane: what
 // truncated and map_colour give, channel[r] | channel[256 + g] | channel[512 + b] with
 // channel[v] = (v >> 3) << 11, (v >> 2) << 5 and v >> 3. With SSE2 the four are put

@@ -91,45 +91,74 @@ struct walk_state {
 };
 
 // What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
-// first, in colours c1 to c2, where no shadow can fall off the screen. A row's shadow lies
-// in the next column, so it never meets a pixel of this one: each row's two stores go
-// together.
+// first, in colours c1 to c2 (truncated accumulators, as truncated_lanes gives them), where
+// no shadow can fall off the screen. A row's shadow lies in the next column, so it never
+// meets a pixel of this one: the stores of a column may go in any order. The colours stay
+// in vector registers from the walk's accumulators to the pixels: taken apart into three
+// ints and put together again they cost more than the column's stores.
 template <int Bytes, bool Direct, bool Rgb565 = false>
-[[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n, shade c1,
-                                             shade c2)
+[[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n,
+                                             channel_ints c1, channel_ints c2)
 {
     const ptrdiff_t pitch = tl.pitch;
     const Uint32 black = tl.black;
-    Uint8 *p = top;
-    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
-        const Uint32 v = map_colour<Direct>(tl, Uint8(c1.r), Uint8(c1.g), Uint8(c1.b));
-        for (int i = 0; i <= n; ++i, p += pitch) {
-            store<Bytes>(p + pitch + Bytes, black);
-            store<Bytes>(p, v);
-        }
+    if (same_lanes(c1, c2)) {
+        const Uint32 v = map_colour<Direct>(tl, Uint8(c1[0]), Uint8(c1[1]), Uint8(c1[2]));
+        rows_with_shadows<Bytes>(top, pitch, n, black, [v] { return v; });
         return;
     }
-    channels acc = channels_of(c1);
+    channels acc = __builtin_convertvector(c1, channels);
     const float rows = static_cast<float>(n);
-    const channels inc = difference(c1, c2) / channels{rows, rows, rows, rows};
-    int i = 0;
-    if constexpr (Rgb565) {
-        // Four rows at a time: the same additions in turn, the four pixels at once.
-        for (; i + 3 <= n; i += 4) {
+    const channels inc = __builtin_convertvector(c2 - c1, channels) /
+                         channels{rows, rows, rows, rows};
+    if constexpr (Rgb565 && Bytes == 2) {
+        // Four rows' pixels at a time, the same additions in turn; below the first row each
+        // pixel goes out in one word with the shadow of the row above (rows_with_shadows).
+        const auto four = [&tl, &acc, inc] __attribute__((always_inline)) {
             const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
             const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
-            for (int j = 0; j < 4; ++j, p += pitch) {
-                store<Bytes>(p + pitch + Bytes, black);
-                store<Bytes>(p, Uint32(px[j]));
-            }
             acc = a3 + inc;
+            return px;
+        };
+        const Uint32 shadow = Uint16(black);
+        const auto pair = [shadow](Uint8 *at, int pixel) __attribute__((always_inline)) {
+            const Uint32 v = Uint16(pixel);
+            const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
+                                                                          : v << 16 | shadow;
+            std::memcpy(at, &two, sizeof two);
+        };
+        channel_ints px = four();
+        Uint8 *p = top;
+        store<2>(p, Uint32(px[0]));
+        pair(p += pitch, px[1]);
+        pair(p += pitch, px[2]);  // n >= 2
+        int left = n - 2;         // rows after these
+        if (left > 0) {
+            pair(p += pitch, px[3]);
+            --left;
         }
-    }
-    for (; i <= n; ++i, p += pitch) {
-        const shade c = truncated(acc);
-        store<Bytes>(p + pitch + Bytes, black);
-        store<Bytes>(p, map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b)));
-        acc = acc + inc;
+        for (; left >= 4; left -= 4) {
+            px = four();
+            pair(p += pitch, px[0]);
+            pair(p += pitch, px[1]);
+            pair(p += pitch, px[2]);
+            pair(p += pitch, px[3]);
+        }
+        if (left > 0) {
+            px = four();
+            pair(p += pitch, px[0]);
+            if (left > 1)
+                pair(p += pitch, px[1]);
+            if (left > 2)
+                pair(p += pitch, px[2]);
+        }
+        store<2>(top + (n + 1) * pitch + 2, black);
+    } else {
+        rows_with_shadows<Bytes>(top, pitch, n, black, [&tl, &acc, inc] {
+            const shade c = truncated(acc);
+            acc = acc + inc;
+            return map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b));
+        });
     }
 }
 
@@ -198,8 +227,8 @@ bool inner_columns(const target &t, walk_state &w)
                 else
                     grey_run<Bytes>(tl, at_b, -dy, ge, ga);
             } else {
-                const shade a = truncated(acc);
-                const shade e = truncated(next);
+                const channel_ints a = truncated_lanes(acc);
+                const channel_ints e = truncated_lanes(next);
                 if (dy > 0)
                     inner_run<Bytes, Direct, Mode == graded565>(tl, at_a, dy, a, e);
                 else
