@@ -10,7 +10,10 @@
 #include "render/drawn_tiles.h"
 #include "render/target.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace render::detail {
 
@@ -70,6 +73,16 @@ inline channels colour_step(color_type c1, color_type c2, int x1, int x2)
 {
     const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
     return difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
+}
+
+// Four two-byte pixels in one word, as they lie in memory from left to right.
+inline uint64_t four_pixels(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth)
+{
+    const uint64_t a = Uint16(first), b = Uint16(second), c = Uint16(third), d = Uint16(fourth);
+    if constexpr (std::endian::native == std::endian::little)
+        return a | b << 16 | c << 32 | d << 48;
+    else
+        return a << 48 | b << 32 | c << 16 | d;
 }
 
 // A line's walk from column to column. The row, colour and pixel value at the far side of
@@ -263,20 +276,45 @@ bool inner_columns(const target &t, walk_state &w)
         vb = vb + vk;
         const channel_ints rows = __builtin_convertvector(vb, channel_ints);
         vx = vx + v4;
+        // The far accumulators and pixels of the four columns, the same steps in turn.
+        channels n0 = acc, n1, n2, n3;
+        Uint32 p0 = pa, p1, p2, p3;
         if constexpr (Mode == graded565) {
-            // The same additions, one after the other, and the four pixels at once.
-            const channels n1 = acc + d, n2 = n1 + d, n3 = n2 + d, n4 = n3 + d;
-            const channel_ints px = pixels_565(tl, n1, n2, n3, n4);
-            column_to(rows[0], n1, Uint32(px[0]));
-            column_to(rows[1], n2, Uint32(px[1]));
-            column_to(rows[2], n3, Uint32(px[2]));
-            column_to(rows[3], n4, Uint32(px[3]));
+            n0 = acc + d, n1 = n0 + d, n2 = n1 + d, n3 = n2 + d;
+            const channel_ints px = pixels_565(tl, n0, n1, n2, n3);
+            p0 = Uint32(px[0]), p1 = Uint32(px[1]), p2 = Uint32(px[2]), p3 = Uint32(px[3]);
         } else {
-            one(rows[0]);
-            one(rows[1]);
-            one(rows[2]);
-            one(rows[3]);
+            step_colour<Direct, Mode>(tl, d, n0, p0);
+            n1 = n0, p1 = p0;
+            step_colour<Direct, Mode>(tl, d, n1, p1);
+            n2 = n1, p2 = p1;
+            step_colour<Direct, Mode>(tl, d, n2, p2);
+            n3 = n2, p3 = p2;
+            step_colour<Direct, Mode>(tl, d, n3, p3);
         }
+        if constexpr (Bytes == 2) {
+            const channel_ints same_row = {ya, ya, ya, ya};
+            if (!any_lane(rows != same_row)) {
+                // All four columns on row ya: each keeps only its near pixel, and their
+                // shadows lie side by side on the row below, so the row's four pixels and
+                // the four shadows go out in one store each.
+                const bool ahead = s > 0;  // the columns run left to right
+                const uint64_t four = ahead ? four_pixels(pa, p0, p1, p2)
+                                            : four_pixels(p2, p1, p0, pa);
+                const uint64_t shadows = four_pixels(black, black, black, black);
+                Uint8 *const leftmost = ahead ? at_a : at_a - 3 * Bytes;
+                std::memcpy(leftmost, &four, sizeof four);
+                std::memcpy(leftmost + pitch + Bytes, &shadows, sizeof shadows);
+                at_a += 4 * step;
+                acc = n3;
+                pa = p3;
+                continue;
+            }
+        }
+        column_to(rows[0], n0, p0);
+        column_to(rows[1], n1, p1);
+        column_to(rows[2], n2, p2);
+        column_to(rows[3], n3, p3);
     }
     fx = vx[0] - fs;
     while (left != 0) {
