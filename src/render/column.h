@@ -100,17 +100,6 @@ inline bool any_lane(channel_ints v)
 #endif
 }
 
-// a * b in each lane, for a and b from 0 to 32767: one multiply-add of 16-bit halves with
-// SSE2 (the upper halves are 0), which has no 32-bit multiply.
-inline channel_ints times_small(channel_ints a, channel_ints b)
-{
-#if defined(__SSE2__)
-    return channel_ints(_mm_madd_epi16(__m128i(a), __m128i(b)));
-#else
-    return a * b;
-#endif
-}
-
 // The pixels of four accumulators on an RGB 565 format (target::rgb565), one per lane: what
 // truncated and map_colour give, channel[r] | channel[256 + g] | channel[512 + b] with
 // channel[v] = (v >> 3) << 11, (v >> 2) << 5 and v >> 3. With SSE2 the four are put
