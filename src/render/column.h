@@ -164,6 +164,57 @@ template <int Bytes, typename Pixel>
     }
 }
 
+// The rows 0..n (n >= 2) of a column from top down on an RGB 565 screen (target::rgb565),
+// row i in the pixel of the accumulators after i steps of inc, each with its shadow one row
+// down and one column right on the screen (the last row's only when last_shadow). Four
+// rows' pixels are put together at a time, the same additions in turn; below the first row
+// each pixel goes out in one word with the shadow of the row above (rows_with_shadows).
+inline void graded_rows_565(const target &tl, Uint8 *top, int n, channels acc, channels inc,
+                            bool last_shadow)
+{
+    const ptrdiff_t pitch = tl.pitch;
+    const auto four = [&tl, &acc, inc] __attribute__((always_inline)) {
+        const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
+        const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
+        acc = a3 + inc;
+        return px;
+    };
+    const Uint32 shadow = Uint16(tl.black);
+    const auto pair = [shadow](Uint8 *at, int pixel) __attribute__((always_inline)) {
+        const Uint32 v = Uint16(pixel);
+        const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
+                                                                      : v << 16 | shadow;
+        std::memcpy(at, &two, sizeof two);
+    };
+    channel_ints px = four();
+    Uint8 *p = top;
+    store<2>(p, Uint32(px[0]));
+    pair(p += pitch, px[1]);
+    pair(p += pitch, px[2]);
+    int left = n - 2;  // rows after these
+    if (left > 0) {
+        pair(p += pitch, px[3]);
+        --left;
+    }
+    for (; left >= 4; left -= 4) {
+        px = four();
+        pair(p += pitch, px[0]);
+        pair(p += pitch, px[1]);
+        pair(p += pitch, px[2]);
+        pair(p += pitch, px[3]);
+    }
+    if (left > 0) {
+        px = four();
+        pair(p += pitch, px[0]);
+        if (left > 1)
+            pair(p += pitch, px[1]);
+        if (left > 2)
+            pair(p += pitch, px[2]);
+    }
+    if (last_shadow)
+        store<2>(p + pitch + 2, tl.black);
+}
+
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
 // the colour difference over the row difference (none for a single row).
 struct column_colours {
@@ -225,6 +276,12 @@ void column_on_screen(const target &t, int x, int y1, shade c1, int y2, shade c2
         inc = inc / channels{rows, rows, rows, rows};
     } else if (y2 == y1) {
         inc = channels{};
+    }
+    if constexpr (Bytes == 2 && Direct) {
+        if (tl.rgb565 && shadows && y2 - y1 >= 2) {
+            graded_rows_565(tl, p, y2 - y1, acc, inc, last_shadow);
+            return;
+        }
     }
     const auto next = [&tl, &acc, inc] {
         const shade c = truncated(acc);

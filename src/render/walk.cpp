@@ -125,47 +125,7 @@ template <int Bytes, bool Direct, bool Rgb565 = false>
     const channels inc = __builtin_convertvector(c2 - c1, channels) /
                          channels{rows, rows, rows, rows};
     if constexpr (Rgb565 && Bytes == 2) {
-        // Four rows' pixels at a time, the same additions in turn; below the first row each
-        // pixel goes out in one word with the shadow of the row above (rows_with_shadows).
-        const auto four = [&tl, &acc, inc] __attribute__((always_inline)) {
-            const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
-            const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
-            acc = a3 + inc;
-            return px;
-        };
-        const Uint32 shadow = Uint16(black);
-        const auto pair = [shadow](Uint8 *at, int pixel) __attribute__((always_inline)) {
-            const Uint32 v = Uint16(pixel);
-            const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
-                                                                          : v << 16 | shadow;
-            std::memcpy(at, &two, sizeof two);
-        };
-        channel_ints px = four();
-        Uint8 *p = top;
-        store<2>(p, Uint32(px[0]));
-        pair(p += pitch, px[1]);
-        pair(p += pitch, px[2]);  // n >= 2
-        int left = n - 2;         // rows after these
-        if (left > 0) {
-            pair(p += pitch, px[3]);
-            --left;
-        }
-        for (; left >= 4; left -= 4) {
-            px = four();
-            pair(p += pitch, px[0]);
-            pair(p += pitch, px[1]);
-            pair(p += pitch, px[2]);
-            pair(p += pitch, px[3]);
-        }
-        if (left > 0) {
-            px = four();
-            pair(p += pitch, px[0]);
-            if (left > 1)
-                pair(p += pitch, px[1]);
-            if (left > 2)
-                pair(p += pitch, px[2]);
-        }
-        store<2>(top + (n + 1) * pitch + 2, black);
+        graded_rows_565(tl, top, n, acc, inc, true);
     } else {
         rows_with_shadows<Bytes>(top, pitch, n, black, [&tl, &acc, inc] {
             const shade c = truncated(acc);
