@@ -398,11 +398,13 @@ template <int Bytes, bool Direct>
     }
 }
 
-// A clipped copy of a line that is neither one column nor one row. Kept apart from walk():
-// its set-up saves every register and spills the walk's state, and the columns and rows
-// (most of a text's strokes) paid for that on each call when it was one function.
-template <int Bytes, bool Direct>
-[[gnu::noinline]] void sloped_walk(const target &t, const copy_type &p)
+// A clipped copy of a line that is neither one column nor one row, in one shading (see
+// sloped_walk). Kept apart from walk(): its set-up saves every register and spills the
+// walk's state, and the columns and rows (most of a text's strokes) paid for that on each
+// call when it was one function; one for each shading, so that a line sets up only what
+// its shading uses.
+template <int Bytes, bool Direct, shading Mode>
+[[gnu::noinline]] void shaded_walk(const target &t, const copy_type &p)
 {
     const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
     const color_type c1 = p.c1, c2 = p.c2;
@@ -410,7 +412,6 @@ template <int Bytes, bool Direct>
     w.m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
-    w.d = colour_step(c1, c2, x1, x2);
     w.end = x2;
     float fe = static_cast<float>(x2) * w.m;
     fe = fe + w.k;
@@ -419,25 +420,33 @@ template <int Bytes, bool Direct>
     float fa = static_cast<float>(x1) * w.m;
     fa = fa + w.k;
     w.ya = static_cast<int>(fa);
-    w.acc = channels_of(shade_of(c1));
     w.a = shade_of(c1);
-    w.pa = map_colour<Direct>(t, c1.r, c1.g, c1.b);
-    const auto far_column = [&] {
-        column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
-    };
-    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b) {
-        while (short_columns<Bytes, Direct, flat>(t, w))
-            far_column();
-    } else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b) {
-        while (short_columns<Bytes, Direct, grey>(t, w))
-            far_column();
-    } else if (Bytes == 2 && Direct && t.rgb565) {
-        while (short_columns<Bytes, Direct, Bytes == 2 && Direct ? graded565 : graded>(t, w))
-            far_column();
+    if constexpr (Mode == flat) {
+        w.d = channels{};
+        w.acc = channels{};
     } else {
-        while (short_columns<Bytes, Direct, graded>(t, w))
-            far_column();
+        w.d = colour_step(c1, c2, x1, x2);
+        w.acc = channels_of(shade_of(c1));
     }
+    w.pa = Mode == grey ? t.channel[768 + size_t(c1.r)] : map_colour<Direct>(t, c1.r, c1.g, c1.b);
+    while (short_columns<Bytes, Direct, Mode>(t, w))
+        column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
+}
+
+// A clipped copy of a line that is neither one column nor one row, in the shading its
+// colours allow.
+template <int Bytes, bool Direct>
+void sloped_walk(const target &t, const copy_type &p)
+{
+    const color_type c1 = p.c1, c2 = p.c2;
+    if (c1.r == c2.r && c1.g == c2.g && c1.b == c2.b)
+        shaded_walk<Bytes, Direct, flat>(t, p);
+    else if (Direct && c1.r == c1.g && c1.g == c1.b && c2.r == c2.g && c2.g == c2.b)
+        shaded_walk<Bytes, Direct, grey>(t, p);
+    else if (Bytes == 2 && Direct && t.rgb565)
+        shaded_walk<Bytes, Direct, Bytes == 2 && Direct ? graded565 : graded>(t, p);
+    else
+        shaded_walk<Bytes, Direct, graded>(t, p);
 }
 
 // One clipped, colour-graded copy of a line (ends on the screen). Out of line, as row_walk
