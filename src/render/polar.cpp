@@ -2,6 +2,8 @@
 
 #include "render/shape.h"
 
+#include <cstddef>
+
 namespace render {
 
 namespace {
@@ -13,6 +15,41 @@ constexpr std::array<int, 12> trig = {1024, 1014, 984, 935, 868, 784, 685, 572, 
 static_assert(trig.size() == 12, "a quarter turn is 11 steps, plus the quarter turn itself");
 
 constexpr int steps_per_turn = 45;  // 360 degrees >> 3
+
+// A step reduced into the turn, 0..44; negative steps reduce like positive ones.
+int step_in_turn(int step)
+{
+    const int i = step % steps_per_turn;
+    return i < 0 ? i + steps_per_turn : i;
+}
+
+// The cosine of step i of the turn (0..44) from the quarter-turn table, by the quadrant it
+// falls in.
+constexpr int cos_in_turn(int i)
+{
+    if (i <= 11)
+        return trig[size_t(i)];
+    if (i <= 22)
+        return -trig[size_t(22 - i)];
+    if (i <= 33)
+        return -trig[size_t(i - 22)];
+    return trig[size_t(45 - i)];
+}
+
+// The whole turn worked out once: the sine of step i is minus the cosine of step i + 11
+// (a quarter turn on), so each lookup is one load.
+constexpr std::array<int, steps_per_turn> cos_of_turn = [] {
+    std::array<int, steps_per_turn> t{};
+    for (int i = 0; i < steps_per_turn; ++i)
+        t[size_t(i)] = cos_in_turn(i);
+    return t;
+}();
+constexpr std::array<int, steps_per_turn> sin_of_turn = [] {
+    std::array<int, steps_per_turn> t{};
+    for (int i = 0; i < steps_per_turn; ++i)
+        t[size_t(i)] = -cos_in_turn((i + 11) % steps_per_turn);
+    return t;
+}();
 
 // A polar point's offset along one axis: (radius * table value) >> 10, rounding toward
 // minus infinity. Radii of asteroids far out of range need more than 64 bits here.
@@ -35,32 +72,20 @@ struct point {
 
 point polar_point(int64_t r, int64_t a, int64_t cx, int64_t cy, int64_t rot)
 {
-    const int i = step_of(a + rot);
-    return point{cx + polar_offset(r, fast_cos(i)), cy - polar_offset(r, fast_sin(i))};
+    const size_t i = size_t(step_in_turn(step_of(a + rot)));
+    return point{cx + polar_offset(r, cos_of_turn[i]), cy - polar_offset(r, sin_of_turn[i])};
 }
 
 }  // namespace
 
 int fast_cos(int step)
 {
-    int i = step % steps_per_turn;
-    if (i < 0)
-        i += steps_per_turn;  // negative steps reduce into 0..44 like positive ones
-    if (i <= 11)
-        return trig[i];
-    if (i <= 22)
-        return -trig[22 - i];
-    if (i <= 33)
-        return -trig[i - 22];
-    return trig[45 - i];
+    return cos_of_turn[size_t(step_in_turn(step))];
 }
 
 int fast_sin(int step)
 {
-    int i = step % steps_per_turn;
-    if (i < 0)
-        i += steps_per_turn;
-    return -fast_cos((i + 11) % steps_per_turn);
+    return sin_of_turn[size_t(step_in_turn(step))];
 }
 
 void draw_segment(int r1, int a1, color_type c1, int r2, int a2, color_type c2,
