@@ -236,45 +236,57 @@ bool inner_columns(const target &t, walk_state &w)
         vb = vb + vk;
         const channel_ints rows = __builtin_convertvector(vb, channel_ints);
         vx = vx + v4;
-        // The far accumulators and pixels of the four columns, the same steps in turn.
-        channels n0 = acc, n1, n2, n3;
-        Uint32 p0 = pa, p1, p2, p3;
+        // Four columns on row ya (a shallow line between its steps): each keeps only its near
+        // pixel, and their shadows lie side by side on the row below, so the row's four
+        // pixels and the four shadows go out in one store each.
+        const auto on_one_row = [&](Uint32 p0, Uint32 p1, Uint32 p2) __attribute__((always_inline)) {
+            const bool ahead = s > 0;  // the columns run left to right
+            const uint64_t four = ahead ? four_pixels(pa, p0, p1, p2) : four_pixels(p2, p1, p0, pa);
+            const uint64_t shadows = four_pixels(black, black, black, black);
+            Uint8 *const leftmost = ahead ? at_a : at_a - 3 * Bytes;
+            std::memcpy(leftmost, &four, sizeof four);
+            std::memcpy(leftmost + pitch + Bytes, &shadows, sizeof shadows);
+            at_a += 4 * step;
+        };
+        const channel_ints same_row = {ya, ya, ya, ya};
         if constexpr (Mode == graded565) {
-            n0 = acc + d, n1 = n0 + d, n2 = n1 + d, n3 = n2 + d;
+            // The four far accumulators, the same additions in turn, and their pixels at once.
+            const channels n0 = acc + d, n1 = n0 + d, n2 = n1 + d, n3 = n2 + d;
             const channel_ints px = pixels_565(tl, n0, n1, n2, n3);
-            p0 = Uint32(px[0]), p1 = Uint32(px[1]), p2 = Uint32(px[2]), p3 = Uint32(px[3]);
-        } else {
-            step_colour<Direct, Mode>(tl, d, n0, p0);
-            n1 = n0, p1 = p0;
-            step_colour<Direct, Mode>(tl, d, n1, p1);
-            n2 = n1, p2 = p1;
-            step_colour<Direct, Mode>(tl, d, n2, p2);
-            n3 = n2, p3 = p2;
-            step_colour<Direct, Mode>(tl, d, n3, p3);
-        }
-        if constexpr (Bytes == 2) {
-            const channel_ints same_row = {ya, ya, ya, ya};
             if (!any_lane(rows != same_row)) {
-                // All four columns on row ya: each keeps only its near pixel, and their
-                // shadows lie side by side on the row below, so the row's four pixels and
-                // the four shadows go out in one store each.
-                const bool ahead = s > 0;  // the columns run left to right
-                const uint64_t four = ahead ? four_pixels(pa, p0, p1, p2)
-                                            : four_pixels(p2, p1, p0, pa);
-                const uint64_t shadows = four_pixels(black, black, black, black);
-                Uint8 *const leftmost = ahead ? at_a : at_a - 3 * Bytes;
-                std::memcpy(leftmost, &four, sizeof four);
-                std::memcpy(leftmost + pitch + Bytes, &shadows, sizeof shadows);
-                at_a += 4 * step;
+                on_one_row(Uint32(px[0]), Uint32(px[1]), Uint32(px[2]));
                 acc = n3;
-                pa = p3;
+                pa = Uint32(px[3]);
                 continue;
             }
+            column_to(rows[0], n0, Uint32(px[0]));
+            column_to(rows[1], n1, Uint32(px[1]));
+            column_to(rows[2], n2, Uint32(px[2]));
+            column_to(rows[3], n3, Uint32(px[3]));
+        } else {
+            if constexpr (Bytes == 2) {
+                if (!any_lane(rows != same_row)) {
+                    channels next = acc;
+                    Uint32 p0 = pa, p1, p2, p3;
+                    step_colour<Direct, Mode>(tl, d, next, p0);
+                    p1 = p0;
+                    step_colour<Direct, Mode>(tl, d, next, p1);
+                    p2 = p1;
+                    step_colour<Direct, Mode>(tl, d, next, p2);
+                    p3 = p2;
+                    step_colour<Direct, Mode>(tl, d, next, p3);
+                    on_one_row(p0, p1, p2);
+                    acc = next;
+                    pa = p3;
+                    continue;
+                }
+            }
+            // Column by column: fewer values live at once than with all four worked out first.
+            one(rows[0]);
+            one(rows[1]);
+            one(rows[2]);
+            one(rows[3]);
         }
-        column_to(rows[0], n0, p0);
-        column_to(rows[1], n1, p1);
-        column_to(rows[2], n2, p2);
-        column_to(rows[3], n3, p3);
     }
     fx = vx[0] - fs;
     while (left != 0) {
