@@ -427,9 +427,16 @@ test('a machine too slow for 50 frames a second still gets the page to answer', 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 40 });
   const start = await frames(page);
-  const answered = page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve(Module._shardfield_flips()))));
-  const later = await Promise.race([answered, new Promise(resolve => setTimeout(() => resolve('no answer'), 10000))]);
-  assert.ok(later > start, `frames ${start}, then ${later}`);
+  // The page must answer each look (an animation frame of the browser's own) within ten
+  // seconds, and a new frame of the game must come within those ten seconds: one animation
+  // frame may well come before the game's next, which is slow on purpose here.
+  const deadline = Date.now() + 10000;
+  let later = start;
+  while (typeof later === 'number' && later <= start && Date.now() < deadline) {
+    const answered = page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve(Module._shardfield_flips()))));
+    later = await Promise.race([answered, new Promise(resolve => setTimeout(() => resolve('no answer'), deadline - Date.now()))]);
+  }
+  assert.ok(typeof later === 'number' && later > start, `frames ${start}, then ${later}`);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   assert.deepEqual(page.errors, []);
   await context.close();
