@@ -130,6 +130,17 @@ inline channel_ints pixels_565(const target &t, channels a0, channels a1, channe
 #endif
 }
 
+// A two-byte pixel at p and, beside it at p + 2, the shadow of the row above, in one
+// four-byte store. Put together in a register: two halves stored apart and read back as one
+// word would wait for both stores.
+inline void store_with_shadow_beside(Uint8 *p, Uint32 pixel, Uint32 black)
+{
+    const Uint32 v = Uint16(pixel), shadow = Uint16(black);
+    const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
+                                                                  : v << 16 | shadow;
+    std::memcpy(p, &two, sizeof two);
+}
+
 // The rows 0..n of a column from p down, row i in the pixel that the i-th call of pixel()
 // gives, each with its shadow one row down and one column right, on the screen but for the
 // last row's when last_shadow is false. Two-byte pixels: the shadow of a row and the pixel
@@ -143,15 +154,9 @@ template <int Bytes, typename Pixel>
 {
     if constexpr (Bytes == 2) {
         store<2>(p, pixel());
-        const Uint32 shadow = Uint16(black);
         for (int i = 0; i < n; ++i) {
             p += pitch;
-            // Put together in a register: two halves stored apart and read back as one
-            // word would wait for both stores.
-            const Uint32 v = Uint16(pixel());
-            const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
-                                                                          : v << 16 | shadow;
-            std::memcpy(p, &two, sizeof two);
+            store_with_shadow_beside(p, pixel(), black);
         }
         if (last_shadow)
             store<2>(p + pitch + 2, black);
@@ -179,12 +184,9 @@ inline void graded_rows_565(const target &tl, Uint8 *top, int n, channels acc, c
         acc = a3 + inc;
         return px;
     };
-    const Uint32 shadow = Uint16(tl.black);
-    const auto pair = [shadow](Uint8 *at, int pixel) __attribute__((always_inline)) {
-        const Uint32 v = Uint16(pixel);
-        const Uint32 two = std::endian::native == std::endian::little ? v | shadow << 16
-                                                                      : v << 16 | shadow;
-        std::memcpy(at, &two, sizeof two);
+    const Uint32 black = tl.black;
+    const auto pair = [black](Uint8 *at, int pixel) __attribute__((always_inline)) {
+        store_with_shadow_beside(at, Uint32(pixel), black);
     };
     channel_ints px = four();
     Uint8 *p = top;
@@ -212,7 +214,7 @@ inline void graded_rows_565(const target &tl, Uint8 *top, int n, channels acc, c
             pair(p += pitch, px[2]);
     }
     if (last_shadow)
-        store<2>(p + pitch + 2, tl.black);
+        store<2>(p + pitch + 2, black);
 }
 
 // Sets up a column's colour walk: the accumulators start at the start colour, and step by
