@@ -94,8 +94,9 @@ spread per_pixel(spread s, long pixels)
 
 void print_ratios()
 {
-    const char *const timed[] = {"floor/memcpy_frame", "floor/background_blit",
-                                 "play/worst_frame",   "title/settled_frame",
+    const char *const timed[] = {"floor/memcpy_frame",  "floor/background_blit",
+                                 "floor/restore_whole", "floor/restore_whole_16_below",
+                                 "play/worst_frame",    "title/settled_frame",
                                  "line/draw_line",     "line/gfx_lineRGBA",
                                  "line/gfx_lineRGBA_shadow"};
     std::printf("\nCPU time per iteration over the repetitions (us): median (min .. max)\n");

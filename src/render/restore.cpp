@@ -9,7 +9,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -69,6 +74,29 @@ void remember(base kind, const SDL_Surface *s)
                     f,        f->BytesPerPixel,    f->Rmask,  f->Gmask, f->Bmask,
                     f->Amask, nullptr,  nullptr,   0,         0};
     drawn = {};
+}
+
+// Copies n bytes from one surface's pixels to another's. glibc's memcpy (2.36, Debian 12's)
+// falls off a cliff on AMD Zen 3 when the target lies 1 to 31 bytes above the source modulo
+// 4 KiB (glibc bug 30994): its loads wait on stores they only seem to overlap. A whole 5-6-5
+// frame then took 86-100 us here instead of 6-7, one row two to three times as long. Where
+// the heap happens to place the picture and the screen so, a plain loop of 16-byte moves,
+// about a third slower there than memcpy elsewhere, copies instead.
+void copy_bytes(Uint8 *to, const Uint8 *from, size_t n)
+{
+#if defined(__SSE2__)
+    const uintptr_t target = reinterpret_cast<uintptr_t>(to);
+    const uintptr_t distance = (target - reinterpret_cast<uintptr_t>(from)) % 4096;
+    if (distance != 0 && distance < 32) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        std::memcpy(to + i, from + i, n - i);
+        return;
+    }
+#endif
+    std::memcpy(to, from, n);
 }
 
 // Past this share of the screen drawn into, one copy of the whole screen costs less than
@@ -140,11 +168,11 @@ void copy_whole(const SDL_Surface *from, SDL_Surface *to)
     const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
     Uint8 *target = static_cast<Uint8 *>(to->pixels);
     if (from->pitch == to->pitch && size_t(to->pitch) == row) {
-        std::memcpy(target, source, row * size_t(to->h));
+        copy_bytes(target, source, row * size_t(to->h));
         return;
     }
     for (int y = 0; y < to->h; ++y)
-        std::memcpy(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
+        copy_bytes(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
 }
 
 // Stores n pixels of value v from p on.
@@ -193,9 +221,8 @@ void restore_background()
         const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
         Uint8 *target = static_cast<Uint8 *>(to->pixels);
         each_drawn_run(rows, [&](int y, int x, int n) {
-            std::memcpy(target + size_t(y) * to->pitch + size_t(x) * bytes,
-                        source + size_t(y) * from->pitch + size_t(x) * bytes,
-                        size_t(n) * bytes);
+            copy_bytes(target + size_t(y) * to->pitch + size_t(x) * bytes,
+                       source + size_t(y) * from->pitch + size_t(x) * bytes, size_t(n) * bytes);
         });
         return;
     }

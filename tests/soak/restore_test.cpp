@@ -183,6 +183,69 @@ TEST_F(RestoreTest, EveryPixelTheLinesWriteIsPutBack)
     }
 }
 
+// A screen and a picture at chosen distances modulo 4 KiB, among them those where the copy
+// back takes its own loop (the screen 1 to 31 bytes above the picture): whether the whole
+// screen goes back or a few tiles do, every pixel comes back.
+TEST_F(RestoreTest, ThePictureComesBackWhereverTheHeapPutsIt)
+{
+    constexpr size_t page = 4096;
+    std::mt19937 gen(31);
+    for (const int bits : {16, 32}) {
+        SDL_Surface *like = keep(surface_of_depth(bits));
+        SDL_Surface *picture = keep(picture_for(like, 9));
+        ASSERT_TRUE(like && picture);
+        const SDL_PixelFormat *f = like->format;
+        const int pitch = like->w * f->BytesPerPixel;
+        const size_t frame = size_t(pitch) * size_t(like->h);
+        std::vector<Uint8> memory(2 * (frame + 2 * page));
+        const auto page_after = [&](size_t at) {
+            const auto address = reinterpret_cast<uintptr_t>(memory.data() + at);
+            return memory.data() + at + (page - address % page) % page;
+        };
+        Uint8 *const screen_pixels = page_after(0) + 64;
+        Uint8 *const picture_base = page_after(frame + page + 64);
+        for (const size_t distance : {size_t(0), size_t(4), size_t(16), size_t(28), size_t(32),
+                                      size_t(2048)}) {
+            Uint8 *const picture_pixels = picture_base + (64 + page - distance) % page;
+            for (int y = 0; y < picture->h; ++y)
+                std::memcpy(picture_pixels + y * pitch,
+                            static_cast<const Uint8 *>(picture->pixels) + y * picture->pitch,
+                            size_t(pitch));
+            SDL_Surface *s = keep(SDL_CreateRGBSurfaceFrom(screen_pixels, like->w, like->h, bits,
+                                                           pitch, f->Rmask, f->Gmask, f->Bmask,
+                                                           f->Amask));
+            SDL_Surface *p = keep(SDL_CreateRGBSurfaceFrom(picture_pixels, like->w, like->h,
+                                                           bits, pitch, f->Rmask, f->Gmask,
+                                                           f->Bmask, f->Amask));
+            ASSERT_TRUE(s && p) << SDL_GetError();
+            ASSERT_EQ((reinterpret_cast<uintptr_t>(s->pixels) -
+                       reinterpret_cast<uintptr_t>(p->pixels)) % page,
+                      distance);
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 0, 255));
+            render::set_target(s);
+            render::set_background(p);
+            render::restore_background();  // the whole screen: the target is new
+            ASSERT_TRUE(same_pixels(s, picture)) << bits << " bits, " << distance << " bytes";
+            // A few short lines (a few tiles back), then many long ones (the whole screen).
+            for (const int lines : {3, 60}) {
+                for (int n = 0; n < lines; ++n) {
+                    const int x = int(gen() % 480), y = int(gen() % 272);
+                    const int length = lines < 10 ? 12 : 400;
+                    render::draw_line(x, y, render::mkcolor(255, 255, 255),
+                                      x + int(gen() % unsigned(length)) - length / 2,
+                                      y + int(gen() % unsigned(length)) - length / 2,
+                                      render::mkcolor(0, 40, 255));
+                }
+                render::restore_background();
+                EXPECT_TRUE(same_pixels(s, picture))
+                    << bits << " bits, " << distance << " bytes, " << lines << " lines";
+            }
+            render::set_target(display);
+            render::set_background(nullptr);
+        }
+    }
+}
+
 // After a restore, a pixel written behind render's back stays where no line was drawn, as
 // long as nothing changed; every change listed makes the next restore a full one.
 TEST_F(RestoreTest, AFullRestoreFollowsEveryChangeThatCouldLeaveOtherPixels)
