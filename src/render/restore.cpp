@@ -79,9 +79,9 @@ void remember(base kind, const SDL_Surface *s)
 // Copies n bytes from one surface's pixels to another's. glibc's memcpy (2.36, Debian 12's)
 // falls off a cliff on AMD Zen 3 when the target lies 1 to 31 bytes above the source modulo
 // 4 KiB (glibc bug 30994): its loads wait on stores they only seem to overlap. A whole 5-6-5
-// frame then took 86-100 us here instead of 6-7, one row two to three times as long. Where
-// the heap happens to place the picture and the screen so, a plain loop of 16-byte moves,
-// about a third slower there than memcpy elsewhere, copies instead.
+// frame then took 85-125 us here instead of 6-8, one row two to three times as long. Where
+// the heap happens to place the picture and the screen so, a plain loop of 16-byte moves
+// (10-12 us a frame there) copies instead.
 void copy_bytes(Uint8 *to, const Uint8 *from, size_t n)
 {
 #if defined(__SSE2__)
