@@ -1,3 +1,6 @@
+// play/game: the game loop, the ship and the keys and joystick of a game (see game.h).
+// Over 400 lines because one frame's rules read from top to bottom here: what each input
+// does, how the ship turns, thrusts, fires and dies, and the order of a frame's steps.
 #include "play/game.h"
 
 #include "play/objects.h"

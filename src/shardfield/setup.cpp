@@ -1,3 +1,7 @@
+// shardfield/setup: start-up and shutdown, step by step in the order main runs them (see
+// setup.h). Over 400 lines because each step keeps its own messages and fallbacks beside
+// it: the command line (with the help, usage and licence texts it prints), video, the
+// joystick, the display and its full-screen switch, the background and the icon.
 #include "shardfield/setup.h"
 
 #include "render/target.h"
