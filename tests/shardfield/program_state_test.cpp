@@ -59,7 +59,10 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const int writer = open(state.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (writer >= 0) {
-                reader_seen = true;
+                // Once the save at exit has put a regular file there, anyone can open it:
+                // the watch is over, with nothing seen, should it outlast the game.
+                struct stat opened;
+                reader_seen = fstat(writer, &opened) == 0 && S_ISFIFO(opened.st_mode);
                 close(writer);
                 return;
             }
