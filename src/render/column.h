@@ -154,6 +154,9 @@ template <int Bytes, typename Pixel>
 {
     if constexpr (Bytes == 2) {
         store<2>(p, pixel());
+        // Four rows a turn: a one-colour column (every text's upright strokes) is otherwise
+        // more counting than storing.
+#pragma GCC unroll 4
         for (int i = 0; i < n; ++i) {
             p += pitch;
             store_with_shadow_beside(p, pixel(), black);
