@@ -85,8 +85,8 @@ void remember(base kind, const SDL_Surface *s)
 void copy_bytes(Uint8 *to, const Uint8 *from, size_t n)
 {
 #if defined(__SSE2__)
-    const uintptr_t target = reinterpret_cast<uintptr_t>(to);
-    const uintptr_t distance = (target - reinterpret_cast<uintptr_t>(from)) % 4096;
+    const uintptr_t to_address = reinterpret_cast<uintptr_t>(to);
+    const uintptr_t distance = (to_address - reinterpret_cast<uintptr_t>(from)) % 4096;
     if (distance != 0 && distance < 32) {
         size_t i = 0;
         for (; i + 16 <= n; i += 16)

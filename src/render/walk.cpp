@@ -103,6 +103,14 @@ struct walk_state {
     shade far_a, far_e;
 };
 
+// What column_on_screen writes for rows y .. y + n (n >= 2) from top in one colour, its
+// pixel v, where no shadow can fall off the screen (see inner_run).
+template <int Bytes>
+[[gnu::always_inline]] inline void flat_run(const target &tl, Uint8 *top, int n, Uint32 v)
+{
+    rows_with_shadows<Bytes>(top, tl.pitch, n, tl.black, [v] { return v; });
+}
+
 // What column_on_screen writes for rows y .. y + n (n >= 2) from top, the pixel of the
 // first, in colours c1 to c2 (truncated accumulators, as truncated_lanes gives them), where
 // no shadow can fall off the screen. A row's shadow lies in the next column, so it never
@@ -113,11 +121,9 @@ template <int Bytes, bool Direct, bool Rgb565 = false>
 [[gnu::always_inline]] inline void inner_run(const target &tl, Uint8 *top, int n,
                                              channel_ints c1, channel_ints c2)
 {
-    const ptrdiff_t pitch = tl.pitch;
-    const Uint32 black = tl.black;
     if (same_lanes(c1, c2)) {
         const Uint32 v = map_colour<Direct>(tl, Uint8(c1[0]), Uint8(c1[1]), Uint8(c1[2]));
-        rows_with_shadows<Bytes>(top, pitch, n, black, [v] { return v; });
+        flat_run<Bytes>(tl, top, n, v);
         return;
     }
     channels acc = __builtin_convertvector(c1, channels);
@@ -127,7 +133,7 @@ template <int Bytes, bool Direct, bool Rgb565 = false>
     if constexpr (Rgb565 && Bytes == 2) {
         graded_rows_565(tl, top, n, acc, inc, true);
     } else {
-        rows_with_shadows<Bytes>(top, pitch, n, black, [&tl, &acc, inc] {
+        rows_with_shadows<Bytes>(top, tl.pitch, n, tl.black, [&tl, &acc, inc] {
             const shade c = truncated(acc);
             acc = acc + inc;
             return map_colour<Direct>(tl, Uint8(c.r), Uint8(c.g), Uint8(c.b));
@@ -150,13 +156,6 @@ template <int Bytes>
         acc = acc + inc;
         return v;
     });
-}
-
-// inner_run in one colour, its pixel v.
-template <int Bytes>
-[[gnu::always_inline]] inline void flat_run(const target &tl, Uint8 *top, int n, Uint32 v)
-{
-    rows_with_shadows<Bytes>(top, tl.pitch, n, tl.black, [v] { return v; });
 }
 
 // The walk of short_columns where every column lies at most at column 478 and every row
