@@ -158,6 +158,22 @@ template <int Bytes>
     });
 }
 
+// grey_run over three rows, n == 2, its ends' pixels p1 and p2 known: the step (g2 - g1) / 2
+// and both sums are exact in single precision (halves of whole numbers below 512), so the
+// middle row is grey (g1 + g2) / 2 rounded down and the last one g2. Most longer columns of
+// an asteroid's edges are these.
+template <int Bytes>
+[[gnu::always_inline]] inline void grey_run_of_three(const target &tl, Uint8 *top, int g1, int g2,
+                                                     Uint32 p1, Uint32 p2)
+{
+    const Uint32 middle = tl.channel[768 + size_t((g1 + g2) >> 1)];
+    int row = 0;
+    rows_with_shadows<Bytes>(top, tl.pitch, 2, tl.black, [&row, p1, middle, p2] {
+        ++row;
+        return row == 1 ? p1 : row == 2 ? middle : p2;
+    });
+}
+
 // The walk of short_columns where every column lies at most at column 478 and every row
 // at most at row 270, so that no shadow can fall off the screen and no edge needs a test.
 // The rows of a line, trunc(x * m + k) rounded step by step, never decrease or never
@@ -194,7 +210,12 @@ bool inner_columns(const target &t, walk_state &w)
             } else if constexpr (Mode == grey) {
                 const int ga = static_cast<int>(acc[0]) & 0xff;
                 const int ge = static_cast<int>(next[0]) & 0xff;
-                if (dy > 0)
+                // pa and pe are the greys of ga and ge (step_colour).
+                if (dy == 2)
+                    grey_run_of_three<Bytes>(tl, at_a, ga, ge, pa, pe);
+                else if (dy == -2)
+                    grey_run_of_three<Bytes>(tl, at_b, ge, ga, pe, pa);
+                else if (dy > 0)
                     grey_run<Bytes>(tl, at_a, dy, ga, ge);
                 else
                     grey_run<Bytes>(tl, at_b, -dy, ge, ga);
@@ -302,17 +323,64 @@ bool inner_columns(const target &t, walk_state &w)
     return false;
 }
 
+// The row of a line's walk at column x (see walk_state).
+inline int row_at(const walk_state &w, int x)
+{
+    float fb = static_cast<float>(x) * w.m;
+    fb = fb + w.k;
+    return static_cast<int>(fb);
+}
+
+// Whether a row's pixels and shadows all lie on the screen.
+inline bool inner_row(int y)
+{
+    return y >= 0 && y <= height - 2;
+}
+
+// For a walk whose near row is inner but whose end row is not: the last column from w.x on
+// (in steps of w.s) whose row is still inner, w.x itself when the next one's is not. The
+// rows of a line never decrease or never increase along it, so the columns with inner rows
+// come first and can be found by halving.
+inline int last_inner_column(const walk_state &w)
+{
+    int inner = 0, outer = (w.end - w.x) * w.s;  // steps from w.x: row inner, row not
+    while (outer - inner > 1) {
+        const int mid = inner + (outer - inner) / 2;
+        if (inner_row(row_at(w, w.x + mid * w.s)))
+            inner = mid;
+        else
+            outer = mid;
+    }
+    return w.x + inner * w.s;
+}
+
 // Walks columns of one or two rows on the screen (every column of a line at most 45
 // degrees steep, nearly always) and stops after any other, which it hands back in the
-// far_ fields (true), or at the end of the line (false). Kept apart from column() so that
-// its loop has no call in it and keeps everything in registers.
+// far_ fields (true); or, false, at the end of the line or where the rest of it has become
+// a walk for inner_columns. Kept apart from column() so that its loop has no call in it and
+// keeps everything in registers.
 template <int Bytes, bool Direct, shading Mode>
 bool short_columns(const target &t, walk_state &w)
 {
+    // Only the columns at the screen's right edge and on its bottom row need the tests
+    // below: a line clipped there walks its other columns in inner_columns and only those
+    // here. They come first (the right edge is only ever a line's first column, and rows
+    // move away from the bottom row) or last (rows move toward it).
+    const bool near_inner = w.x != width - 1 && inner_row(w.ya);
+    if (near_inner) {
+        // One call, so that the walk is inlined here.
+        const bool to_end = inner_row(w.end_row);
+        const int last = to_end ? w.end : last_inner_column(w);
+        if (last != w.x) {
+            const int end = w.end;
+            w.end = last;  // inner_columns walks up to w.end and reads no end row
+            inner_columns<Bytes, Direct, Mode>(t, w);
+            w.end = end;
+            if (to_end)
+                return false;
+        }
+    }
     // Copies the pixel stores cannot be taken to change, so they stay in registers.
-    const auto inner_row = [](int y) { return y >= 0 && y <= height - 2; };
-    if (w.x != width - 1 && inner_row(w.ya) && inner_row(w.end_row))
-        return inner_columns<Bytes, Direct, Mode>(t, w);
     const target tl = t;
     const float m = w.m, k = w.k;
     const channels d = w.d;
@@ -365,6 +433,8 @@ bool short_columns(const target &t, walk_state &w)
         pa = pe;
         if (far)
             break;
+        if (!near_inner && x != width - 1 && inner_row(ya))
+            break;  // past the columns at the edge: the rest goes to inner_columns
     }
     w.acc = acc;
     w.x = x;
@@ -440,8 +510,9 @@ template <int Bytes, bool Direct, shading Mode>
         w.acc = channels_of(shade_of(c1));
     }
     w.pa = Mode == grey ? t.channel[768 + size_t(c1.r)] : map_colour<Direct>(t, c1.r, c1.g, c1.b);
-    while (short_columns<Bytes, Direct, Mode>(t, w))
-        column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
+    while (w.x != w.end)
+        if (short_columns<Bytes, Direct, Mode>(t, w))
+            column<Bytes, Direct>(t, w.far_x, w.far_ya, w.far_a, w.far_yb, w.far_e);
 }
 
 // A clipped copy of a line that is neither one column nor one row, in the shading its
