@@ -337,6 +337,13 @@ inline bool inner_row(int y)
     return y >= 0 && y <= height - 2;
 }
 
+// Whether a column at x whose near row is y can be walked by inner_columns, as far as its
+// near side goes: its shadows then land on the screen.
+inline bool inner_near_side(int x, int y)
+{
+    return x != width - 1 && inner_row(y);
+}
+
 // For a walk whose near row is inner but whose end row is not: the last column from w.x on
 // (in steps of w.s) whose row is still inner, w.x itself when the next one's is not. The
 // rows of a line never decrease or never increase along it, so the columns with inner rows
@@ -366,7 +373,7 @@ bool short_columns(const target &t, walk_state &w)
     // below: a line clipped there walks its other columns in inner_columns and only those
     // here. They come first (the right edge is only ever a line's first column, and rows
     // move away from the bottom row) or last (rows move toward it).
-    const bool near_inner = w.x != width - 1 && inner_row(w.ya);
+    const bool near_inner = inner_near_side(w.x, w.ya);
     if (near_inner) {
         // One call, so that the walk is inlined here.
         const bool to_end = inner_row(w.end_row);
@@ -433,7 +440,7 @@ bool short_columns(const target &t, walk_state &w)
         pa = pe;
         if (far)
             break;
-        if (!near_inner && x != width - 1 && inner_row(ya))
+        if (!near_inner && inner_near_side(x, ya))
             break;  // past the columns at the edge: the rest goes to inner_columns
     }
     w.acc = acc;
@@ -494,13 +501,9 @@ template <int Bytes, bool Direct, shading Mode>
     w.k = static_cast<float>(y1) - static_cast<float>(x1) * w.m;
     w.s = x2 > x1 ? 1 : -1;
     w.end = x2;
-    float fe = static_cast<float>(x2) * w.m;
-    fe = fe + w.k;
-    w.end_row = static_cast<int>(fe);
+    w.end_row = row_at(w, x2);
     w.x = x1;
-    float fa = static_cast<float>(x1) * w.m;
-    fa = fa + w.k;
-    w.ya = static_cast<int>(fa);
+    w.ya = row_at(w, x1);
     w.a = shade_of(c1);
     if constexpr (Mode == flat) {
         w.d = channels{};
