@@ -35,6 +35,32 @@ struct world_copy {
 
 world_copy saved{};
 
+// The C library's generator as each frame starts. std::srand(frame_seed) would put it
+// there too, but glibc's srand steps the generator 310 times, some 0.4 us, which is no part
+// of a play frame. The generator draws from a state array of ours instead (initstate, with
+// the 128 bytes srand's own state has, so the draws are srand's), and the array's bytes as
+// they were after seeding are put back before each frame. setstate to the spare array
+// first, so that glibc files the live array's position in it and reads it back from there.
+alignas(8) char live_generator[128];
+alignas(8) char spare_generator[128];
+alignas(8) char seeded_generator[128];
+
+void seed_frames()
+{
+    initstate(frame_seed, spare_generator, sizeof spare_generator);
+    initstate(frame_seed, live_generator, sizeof live_generator);
+    setstate(spare_generator);
+    std::memcpy(seeded_generator, live_generator, sizeof live_generator);
+    setstate(live_generator);
+}
+
+void reseed_frame()
+{
+    setstate(spare_generator);
+    std::memcpy(live_generator, seeded_generator, sizeof live_generator);
+    setstate(live_generator);
+}
+
 void save_world()
 {
     using namespace play;
@@ -117,6 +143,7 @@ void lay_out_worst_frame()
         bits[i] = {10, bx, by, bxm, bym};
     }
     save_world();
+    seed_frames();
 }
 
 uint64_t screen_checksum()
@@ -134,7 +161,7 @@ uint64_t screen_checksum()
 void one_frame()
 {
     restore_world();
-    std::srand(frame_seed);
+    reseed_frame();
     play::game_frame();
 }
 
@@ -163,6 +190,15 @@ const char *check_frame()
     one_frame();
     if (screen_checksum() != first)
         return "two iterations drew different frames";
+    // The frame srand(frame_seed) gives: the generator's reset draws the same numbers.
+    clear_screen(0);
+    restore_world();
+    std::srand(frame_seed);
+    play::game_frame();
+    const bool same_as_srand = screen_checksum() == first;
+    seed_frames();
+    if (!same_as_srand)
+        return "the generator's reset does not draw what srand gives";
     return nullptr;
 }
 
@@ -173,8 +209,8 @@ void worst_frame(benchmark::State &state)
         state.SkipWithError(fault);
         return;
     }
-    // The world goes back to the saved copy (about 2.7 KB) inside the timing; see
-    // play/world_restore for what that costs.
+    // The world goes back to the saved copy (about 2.7 KB) and the generator to its seeded
+    // state inside the timing; see play/world_restore for what that costs.
     for (auto _ : state) {
         one_frame();
         benchmark::ClobberMemory();
@@ -186,7 +222,7 @@ void world_restore(benchmark::State &state)
     lay_out_worst_frame();
     for (auto _ : state) {
         restore_world();
-        std::srand(frame_seed);
+        reseed_frame();
         benchmark::ClobberMemory();
     }
 }

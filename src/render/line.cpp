@@ -1,4 +1,4 @@
-// render/line: the public drawing calls (mkcolor, the wrapping, thick and single lines,
+// render/line: the public drawing calls (the wrapping, thick and single lines,
 // the column, putpixel), the float Cohen-Sutherland clipper and the line lists of
 // render/shape. The pixel-format mapping is in render/pixel_format, the column walks in
 // render/column and render/walk.
@@ -118,13 +118,6 @@ bool clip_wide(wide x1, wide y1, wide x2, wide y2, int out[4])
 
 }  // namespace
 
-
-color_type mkcolor(int r, int g, int b)
-{
-    return color_type{static_cast<unsigned char>(r < 256 ? r : 255),
-                      static_cast<unsigned char>(g < 256 ? g : 255),
-                      static_cast<unsigned char>(b < 256 ? b : 255)};
-}
 
 namespace detail {
 

@@ -19,7 +19,14 @@ struct alignas(4) color_type {
     unsigned char r, g, b;
 };
 
-color_type mkcolor(int r, int g, int b);
+// A colour from three channels, each above 255 taken as 255. Inline: the shapes build a
+// colour for every vertex.
+inline color_type mkcolor(int r, int g, int b)
+{
+    return color_type{static_cast<unsigned char>(r < 256 ? r : 255),
+                      static_cast<unsigned char>(g < 256 ? g : 255),
+                      static_cast<unsigned char>(b < 256 ? b : 255)};
+}
 
 void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
 // draw_line for coordinates beyond the int range (shapes and text far off the screen, the

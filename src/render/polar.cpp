@@ -99,9 +99,10 @@ void draw_segment(int r1, int a1, color_type c1, int r2, int a2, color_type c2,
 void draw_asteroid(int size, int x, int y, int rotation,
                    const std::array<shape_type, asteroid_vertices> &shape)
 {
-    // Each vertex is worked out once, for both edges that meet there.
-    std::array<point, asteroid_vertices> vertex{};
-    std::array<color_type, asteroid_vertices> colour{};
+    // Each vertex is worked out once, for both edges that meet there. (Not zeroed first:
+    // every entry is set below, and the zeroing was a string store that took longer.)
+    std::array<point, asteroid_vertices> vertex;
+    std::array<color_type, asteroid_vertices> colour;
     for (int j = 0; j < asteroid_vertices; ++j) {
         const int64_t radius = (10 - int64_t(shape[j].radius)) * size;
         vertex[j] = polar_point(radius, shape[j].angle, x, y, rotation);

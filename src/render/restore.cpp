@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -139,8 +140,7 @@ bool drawn_cells_will_do(bool only_those_changed, std::array<uint16_t, bands> &c
     drawn = {};
     int n = 0;
     for (const uint16_t bits : cells)
-        for (unsigned b = bits; b; b &= b - 1)
-            ++n;
+        n += std::popcount(bits);
     return only_those_changed && n <= most_cells;
 }
 
