@@ -6,7 +6,6 @@
 #include "render/polar.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace play {
 
@@ -30,22 +29,16 @@ bool boxes_meet(const bullet_type &b, const asteroid_type &a)
            int64_t(b.y) + bullet_reach >= a.y - s && int64_t(b.y) - bullet_reach <= a.y + s;
 }
 
-bool fits_int(int64_t a, int64_t b)
-{
-    const auto fits = [](int64_t v) {
-        return v >= std::numeric_limits<int>::min() && v < std::numeric_limits<int>::max();
-    };
-    return fits(a) && fits(b);
-}
-
 // A random channel of a spark: 0, 128 or 256 (255 once made a colour), plus the base.
 int spark_channel(int base)
 {
     return 128 * (rand() % 3) + base;
 }
 
-// One line of a spark: ten random values, in this order, then the line.
-void spark_line(int64_t cx, int64_t cy, int sign, int spread, int base, bool thick)
+// One line of a spark: ten random values, in this order, then the line (two for a thick
+// one, the second one pixel right and down) into out. How many lines it gave.
+int spark_line(int64_t cx, int64_t cy, int sign, int spread, int base, bool thick,
+               render::line_ends *out)
 {
     const int off_x1 = rand() % spread;
     const int off_y1 = rand() % spread;
@@ -64,13 +57,11 @@ void spark_line(int64_t cx, int64_t cy, int sign, int spread, int base, bool thi
     const int64_t y1 = cy - off_y1;
     const int64_t x2 = cx - sign * off_x2;
     const int64_t y2 = cy + off_y2;
-    if (thick && fits_int(x1, y1) && fits_int(x2, y2))
-        render::draw_thick_line(int(x1), int(y1), c1, int(x2), int(y2), c2);
-    else if (thick) {  // the same two lines, for ends beyond the int range
-        render::draw_line_wide(x1, y1, c1, x2, y2, c2);
-        render::draw_line_wide(x1 + 1, y1 + 1, c1, x2 + 1, y2 + 1, c2);
-    } else
-        render::draw_line_wide(x1, y1, c1, x2, y2, c2);
+    out[0] = {x1, y1, c1, x2, y2, c2};
+    if (!thick)
+        return 1;
+    out[1] = {x1 + 1, y1 + 1, c1, x2 + 1, y2 + 1, c2};
+    return 2;
 }
 
 }  // namespace
@@ -140,17 +131,21 @@ void debris_step()
 
 void draw_bullets()
 {
+    // Every spark drawn under one look at the screen, in the order they are made.
+    render::line_ends sparks[max_bullets * 6];
+    int n = 0;
     for (const bullet_type &b : bullets) {
         if (b.timer < 0)
             continue;
         // A fainter spark trails where the bullet was two frames ago.
         const int64_t tx = int64_t(b.x) - 2 * int64_t(b.xm);
         const int64_t ty = int64_t(b.y) - 2 * int64_t(b.ym);
-        spark_line(tx, ty, -1, 3, 0, false);
-        spark_line(tx, ty, +1, 3, 0, false);
-        spark_line(b.x, b.y, -1, 5, 64, true);
-        spark_line(b.x, b.y, +1, 5, 64, true);
+        n += spark_line(tx, ty, -1, 3, 0, false, sparks + n);
+        n += spark_line(tx, ty, +1, 3, 0, false, sparks + n);
+        n += spark_line(b.x, b.y, -1, 5, 64, true, sparks + n);
+        n += spark_line(b.x, b.y, +1, 5, 64, true, sparks + n);
     }
+    render::draw_lines(sparks, n);
 }
 
 void draw_asteroids()
@@ -163,10 +158,12 @@ void draw_asteroids()
 void draw_debris()
 {
     const render::color_type white = render::mkcolor(255, 255, 255);
+    render::line_ends lines[max_bits];
+    int n = 0;
     for (const bit_type &b : bits)
         if (b.timer > 0)
-            render::draw_line_wide(b.x, b.y, white, int64_t(b.x) + b.xm, int64_t(b.y) + b.ym,
-                                   white);
+            lines[n++] = {b.x, b.y, white, int64_t(b.x) + b.xm, int64_t(b.y) + b.ym, white};
+    render::draw_lines(lines, n);
 }
 
 }  // namespace play

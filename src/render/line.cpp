@@ -166,6 +166,16 @@ void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
     draw_line_wide(x1, y1, c1, x2, y2, c2);
 }
 
+void draw_lines(const line_ends *lines, int n)
+{
+    detail::line_list list;
+    for (int i = 0; i < n; ++i) {
+        const line_ends &l = lines[i];
+        detail::add_line(list, l.x1, l.y1, l.c1, l.x2, l.y2, l.c2);
+    }
+    detail::draw_list(list);
+}
+
 void draw_thick_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2)
 {
     // Both lines under one look at the screen, the second one pixel right and down.

@@ -35,6 +35,16 @@ void draw_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
 constexpr int64_t wide_limit = int64_t(1) << 62;
 void draw_line_wide(int64_t x1, int64_t y1, color_type c1, int64_t x2, int64_t y2, color_type c2);
 void draw_thick_line(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
+// A line as draw_line_wide takes it.
+struct line_ends {
+    int64_t x1, y1;
+    color_type c1;
+    int64_t x2, y2;
+    color_type c2;
+};
+// draw_line_wide on each of n lines in turn (the same pixels), under one look at the screen:
+// for many short lines at once, such as the sparks of the bullets and the debris.
+void draw_lines(const line_ends *lines, int n);
 void sdl_drawline(int x1, int y1, color_type c1, int x2, int y2, color_type c2);
 void drawvertline(int x, int y1, color_type c1, int y2, color_type c2);
 int clip(int &x1, int &y1, int &x2, int &y2);

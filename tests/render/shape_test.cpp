@@ -1,4 +1,5 @@
-// An asteroid's edges, a text's strokes and a thick line's two lines are drawn as one list
+// An asteroid's edges, a text's strokes, a thick line's two lines and a batch of lines
+// (the sparks) are drawn as one list
 // under one look at the screen. They must leave exactly what their lines leave drawn one
 // call at a time, on every pixel depth, also where copies wrap around the edges and where
 // a long text fills the list more than once.
@@ -9,7 +10,9 @@
 
 #include "render/target.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -119,6 +122,33 @@ TEST_F(ShapeListTest, ThickLinesMatchTheirTwoLinesDrawnInTurn)
         expect_same("thick line from " + std::to_string(l.x1) + "," + std::to_string(l.y1),
                     [&] { render::draw_thick_line(l.x1, l.y1, c1, l.x2, l.y2, c2); }, two_lines);
     }
+}
+
+TEST_F(ShapeListTest, LineBatchesMatchTheirLinesDrawnInTurn)
+{
+    // More lines than one list holds, crossing one another (the later one must win where
+    // they meet), over every edge, in one colour, in greys and graded, and one far beyond
+    // the int range whose copies still reach the screen.
+    std::vector<render::line_ends> lines;
+    for (int i = 0; i < 70; ++i) {
+        const int64_t x1 = (i * 37) % 520 - 20, y1 = (i * 53) % 300 - 14;
+        const int64_t x2 = x1 + (i % 7) * 9 - 27, y2 = y1 + (i % 5) * 11 - 22;
+        const auto u = static_cast<unsigned char>(i * 7);
+        const color_type c1 = i % 3 == 0 ? mkcolor(u, u, u) : mkcolor(250, u, 10);
+        const color_type c2 = i % 3 == 0 ? mkcolor(255 - u, 255 - u, 255 - u)
+                                         : i % 3 == 1 ? c1 : mkcolor(0, 200, u);
+        lines.push_back({x1, y1, c1, x2, y2, c2});
+    }
+    const int64_t far = int64_t(1) << 40;
+    lines.push_back({far + 10, 30, mkcolor(9, 9, 9), far - 30, 80, mkcolor(90, 90, 90)});
+    lines.push_back({-far, 100, mkcolor(255, 0, 0), 50, 120, mkcolor(0, 0, 255)});
+    expect_same(
+        "a batch of lines",
+        [&] { render::draw_lines(lines.data(), int(lines.size())); },
+        [&] {
+            for (const render::line_ends &l : lines)
+                render::draw_line_wide(l.x1, l.y1, l.c1, l.x2, l.y2, l.c2);
+        });
 }
 
 }  // namespace
