@@ -1,8 +1,9 @@
 // render/shape: lines gathered into one list and drawn together under one look at the
-// screen, for the shapes of render/polar and the texts of render/font (an asteroid's six
-// edges, every stroke of a text): the same pixels as drawing each line with draw_line_wide
-// in turn, the lock, the check of the pixel format and the choice of walk once per list
-// instead of once per line. Implemented in render/line.cpp.
+// screen, for the shapes of render/polar, the texts of render/font and draw_lines (an
+// asteroid's six edges, every stroke of a text, the sparks of a frame): the same pixels as
+// drawing each line with draw_line_wide in turn, the lock, the check of the pixel format
+// and the choice of walk once per list instead of once per line. Implemented in
+// render/line.cpp.
 #pragma once
 
 #include "render/target.h"
