@@ -39,8 +39,9 @@ world_copy saved{};
 // there too, but glibc's srand steps the generator 310 times, some 0.4 us, which is no part
 // of a play frame. The generator draws from a state array of ours instead (initstate, with
 // the 128 bytes srand's own state has, so the draws are srand's), and the array's bytes as
-// they were after seeding are put back before each frame. setstate to the spare array
-// first, so that glibc files the live array's position in it and reads it back from there.
+// they were after seeding are put back before each frame. glibc keeps an array's position
+// in the array's first word only while another array is in use: hence the switch to the
+// spare one before each copy and back to the live one after it.
 alignas(8) char live_generator[128];
 alignas(8) char spare_generator[128];
 alignas(8) char seeded_generator[128];
