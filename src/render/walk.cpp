@@ -1,7 +1,7 @@
 // render/walk: the walk of a clipped copy of a line from column to column (one or two
 // rows per column inside the screen, rows of four columns worked out at once, lines along
 // one row), and the locked look at the screen that picks the walk for its pixel size.
-// It runs some 530 lines: the four-column rows (with their SSE2 path for 5-6-5)
+// It runs some 600 lines: the four-column rows (with their SSE2 path for 5-6-5)
 // and the short columns share the walk's state and sit in its hottest loop, where the
 // compiler must see them together.
 #include "render/walk.h"
