@@ -1,7 +1,8 @@
 // render/drawn_tiles: the parts of the screen drawn into since the last restore, in cells
 // of 32 columns by 16 rows, marked by the walks of render/walk before they draw each copy
-// of a line (inline there: a mark costs a few operations) and read and cleared by the
-// restores of render/restore.
+// of a line (inline there: a mark costs a few operations) until so many are marked that
+// the next restore copies the whole screen, and read and cleared by the restores of
+// render/restore.
 #pragma once
 
 #include "render/target.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace render::detail {
 
@@ -24,6 +26,31 @@ constexpr int bands = (screen_height + band - 1) / band;  // 17
 // since the last restore. Cells this coarse keep the marking of a line down to a few
 // operations per tile it crosses.
 extern std::array<uint16_t, bands> drawn;
+
+// Past this many drawn cells, one copy of the whole screen costs less than a copy per run
+// of tiles: the restore puts back the whole screen.
+constexpr int most_cells = tiles * bands * 3 / 5;
+
+// Set once more than most_cells cells are marked; cleared with the marks. Marks only ever
+// add cells until the next restore, and that restore will copy the whole screen, so the
+// walks stop marking (in a crowded frame most of its lines come after this point).
+extern bool drawn_past_most;
+
+// How many cells are marked. The bands' bits are counted as whole words, by halves: baseline
+// x86-64 has no instruction for it, and std::popcount calls a library routine per band.
+inline int drawn_count()
+{
+    uint64_t words[(sizeof drawn + 7) / 8] = {};
+    std::memcpy(words, drawn.data(), sizeof drawn);
+    int n = 0;
+    for (uint64_t w : words) {
+        w = w - ((w >> 1) & 0x5555555555555555u);
+        w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+        w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        n += int((w * 0x0101010101010101u) >> 56);
+    }
+    return n;
+}
 
 // Rows y1..y2 (clipped to the screen) of every tile column in bits.
 inline void mark_rows(int y1, int y2, unsigned bits)

@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +21,7 @@ namespace render {
 namespace detail {
 
 std::array<uint16_t, bands> drawn{};
+bool drawn_past_most = false;
 
 }  // namespace detail
 
@@ -75,6 +75,7 @@ void remember(base kind, const SDL_Surface *s)
                     f,        f->BytesPerPixel,    f->Rmask,  f->Gmask, f->Bmask,
                     f->Amask, nullptr,  nullptr,   0,         0};
     drawn = {};
+    drawn_past_most = false;
 }
 
 // Copies n bytes from one surface's pixels to another's. glibc's memcpy (2.36, Debian 12's)
@@ -99,10 +100,6 @@ void copy_bytes(Uint8 *to, const Uint8 *from, size_t n)
 #endif
     std::memcpy(to, from, n);
 }
-
-// Past this share of the screen drawn into, one copy of the whole screen costs less than
-// a copy per run of tiles.
-constexpr int most_cells = tiles * bands * 3 / 5;
 
 // Runs of drawn tiles apart by at most this many undrawn ones are copied as one: a few
 // tiles more cost less than another call.
@@ -136,11 +133,10 @@ void each_drawn_run(const std::array<uint16_t, bands> &cells, F &&f)
 // false when the whole screen must be (or had better be) put back.
 bool drawn_cells_will_do(bool only_those_changed, std::array<uint16_t, bands> &cells)
 {
+    const int n = drawn_count();
     cells = drawn;
     drawn = {};
-    int n = 0;
-    for (const uint16_t bits : cells)
-        n += std::popcount(bits);
+    drawn_past_most = false;
     return only_those_changed && n <= most_cells;
 }
 

@@ -1,12 +1,14 @@
 // render/restore: what lies under each frame's drawing, put back before the next frame is
 // drawn: the background picture under play (render::bkgd), plain black under the title.
-// Every line render draws marks the parts of the screen it touches (tiles of 32 columns
-// of one row, the shadows and the wrap-around copies included), so that the next restore
-// of the same kind copies back only those tiles. Anything that could leave other pixels
-// changed makes the next restore a full one: the first restore, a new target or background
-// (set_target, set_background), a change of the surface's size, pitch, pixel memory or
-// format, a switch between the two kinds, and forget_drawn_areas(). The frame loops of play
-// and the title call these; the walks of render/walk do the marking (render/drawn_tiles).
+// Every line render draws marks the parts of the screen it touches (tiles of 32 columns by
+// 16 rows, the shadows and the wrap-around copies included), so that the next restore of
+// the same kind copies back only those tiles; once most of the screen is marked, that
+// restore copies all of it and the lines after are not marked. Anything that could leave
+// other pixels changed makes the next restore a full one: the first restore, a new target
+// or background (set_target, set_background), a change of the surface's size, pitch, pixel
+// memory or format, a switch between the two kinds, and forget_drawn_areas(). The frame
+// loops of play and the title call these; the walks of render/walk do the marking
+// (render/drawn_tiles).
 #pragma once
 
 namespace render {

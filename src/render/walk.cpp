@@ -508,6 +508,12 @@ template <int Bytes, bool Direct, shading Mode>
     if constexpr (Mode == flat) {
         w.d = channels{};
         w.acc = channels{};
+    } else if constexpr (Mode == grey) {
+        // The three channels' steps and starts are one lane's, worked out once.
+        const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+        const float step = static_cast<float>(c2.r - c1.r) / run, start = c1.r;
+        w.d = channels{step, step, step, 0.0f};
+        w.acc = channels{start, start, start, 0.0f};
     } else {
         w.d = colour_step(c1, c2, x1, x2);
         w.acc = channels_of(shade_of(c1));
@@ -581,18 +587,29 @@ void walk_copies(const copy_type *copies, int n)
     if (n == 0)
         return;
     const auto mark = [](const copy_type &c) { mark_copy(c.x1, c.y1, c.x2, c.y2); };
+    const bool marking = !drawn_past_most;
     // Each copy is marked just before its walk: the marks of one list or-into the same few
     // words one after another, each waiting for the last, and between the walks that wait
     // is hidden. A copy that cannot be drawn is marked all the same.
     const bool walked = with_screen([&]<int Bytes, bool Direct>(const target &t) {
-        for (int i = 0; i < n; ++i) {
-            mark(copies[i]);
-            walk<Bytes, Direct>(t, copies[i]);
+        if (marking) {
+            for (int i = 0; i < n; ++i) {
+                mark(copies[i]);
+                walk<Bytes, Direct>(t, copies[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i)
+                walk<Bytes, Direct>(t, copies[i]);
         }
     });
+    if (!marking)
+        return;
     if (!walked)
         for (int i = 0; i < n; ++i)
             mark(copies[i]);
+    // A count costs about what marking two copies does: single lines leave it to the lists.
+    if (n >= 4)
+        drawn_past_most = drawn_count() > most_cells;
 }
 
 void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)

@@ -314,6 +314,53 @@ TEST_F(RestoreTest, AFullRestoreFollowsEveryChangeThatCouldLeaveOtherPixels)
     EXPECT_EQ(pixel(300, 200), mapped(0, 0, 0));
 }
 
+// A frame that draws into most of the screen is put back whole, and lines drawn once that
+// is settled need no marks; a frame just short of that, and every frame after a crowded
+// one, is put back by its tiles, every line of it. Rows along the screen's whole width
+// mark whole bands (15 tiles each) and nothing more; the limit lies at 153 tiles.
+TEST_F(RestoreTest, CrowdedFramesGoBackWholeAndLightOnesByTheirTiles)
+{
+    SDL_Surface *picture = keep(picture_for(display, 12));
+    ASSERT_NE(picture, nullptr);
+    const render::color_type white = render::mkcolor(255, 255, 255);
+    const render::color_type green = render::mkcolor(0, 255, 0);
+    // Full-width rows in bands first..first + n - 1 (rows 16b + 4), drawn as one list.
+    const auto rows_in_bands = [&](int first, int n) {
+        std::vector<render::line_ends> rows;
+        for (int b = first; b < first + n; ++b)
+            rows.push_back({0, 16 * b + 4, white, 479, 16 * b + 4, green});
+        render::draw_lines(rows.data(), int(rows.size()));
+    };
+    const Uint32 marker = mapped(255, 0, 255);
+    SDL_Rect dot{400, 260, 1, 1};  // band 16, drawn by no line below
+    // True when the restore left the marker, that is, put back the drawn tiles only.
+    const auto restore_kept_marker = [&] {
+        SDL_FillRect(display, &dot, marker);
+        render::restore_background();
+        const bool kept = pixel(dot.x, dot.y) == marker;
+        SDL_FillRect(display, &dot, read_pixel(picture, dot.x, dot.y));
+        return kept;
+    };
+    render::set_background(picture);
+    render::restore_background();  // a full one: the background is new
+
+    rows_in_bands(0, 10);  // 150 tiles: still by tiles
+    render::draw_line(2, 180, white, 9, 186, green);  // band 11, marked
+    EXPECT_TRUE(restore_kept_marker()) << "150 tiles and a line";
+    EXPECT_TRUE(same_pixels(display, picture)) << "150 tiles and a line";
+
+    rows_in_bands(0, 11);  // 165 tiles: the next restore is a whole one
+    render::draw_line(2, 180, white, 9, 186, green);
+    render::draw_line(300, 250, white, 340, 230, green);
+    EXPECT_FALSE(restore_kept_marker()) << "165 tiles and two lines";
+    EXPECT_TRUE(same_pixels(display, picture)) << "165 tiles and two lines";
+
+    render::draw_line(2, 180, white, 9, 186, green);  // the frame after: by tiles again
+    rows_in_bands(12, 4);
+    EXPECT_TRUE(restore_kept_marker()) << "the frame after a crowded one";
+    EXPECT_TRUE(same_pixels(display, picture)) << "the frame after a crowded one";
+}
+
 // One leg of the long run: where it draws and what it runs.
 struct leg {
     int target;      // 0: the display, 1: another 16-bit surface, 2: a 32-bit one
