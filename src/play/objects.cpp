@@ -131,7 +131,8 @@ void debris_step()
 
 void draw_bullets()
 {
-    // Every spark drawn under one look at the screen, in the order they are made.
+    // Every spark drawn under one look at the screen, in the order they are made: six
+    // lines a bullet, a single one each way trailing and a thick one each way in front.
     render::line_ends sparks[max_bullets * 6];
     int n = 0;
     for (const bullet_type &b : bullets) {

@@ -68,10 +68,16 @@ template <bool Direct, shading Mode>
     }
 }
 
+// The columns a line from column x1 to x2 steps over, as the colour steps divide by them.
+inline float columns_between(int x1, int x2)
+{
+    return static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+}
+
 // The colour step per column of a line from column x1 to x2 (x1 != x2).
 inline channels colour_step(color_type c1, color_type c2, int x1, int x2)
 {
-    const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
+    const float run = columns_between(x1, x2);
     return difference(shade_of(c1), shade_of(c2)) / channels{run, run, run, run};
 }
 
@@ -510,8 +516,8 @@ template <int Bytes, bool Direct, shading Mode>
         w.acc = channels{};
     } else if constexpr (Mode == grey) {
         // The three channels' steps and starts are one lane's, worked out once.
-        const float run = static_cast<float>(x2 > x1 ? x2 - x1 : x1 - x2);
-        const float step = static_cast<float>(c2.r - c1.r) / run, start = c1.r;
+        const float step = static_cast<float>(c2.r - c1.r) / columns_between(x1, x2);
+        const float start = c1.r;
         w.d = channels{step, step, step, 0.0f};
         w.acc = channels{start, start, start, 0.0f};
     } else {

@@ -1,8 +1,7 @@
 // An asteroid's edges, a text's strokes, a thick line's two lines and a batch of lines
-// (the sparks) are drawn as one list
-// under one look at the screen. They must leave exactly what their lines leave drawn one
-// call at a time, on every pixel depth, also where copies wrap around the edges and where
-// a long text fills the list more than once.
+// (the sparks) are drawn as one list under one look at the screen. They must leave exactly
+// what their lines leave drawn one call at a time, on every pixel depth, also where copies
+// wrap around the edges and where a long text fills the list more than once.
 #include "render/font.h"
 #include "render/polar.h"
 
@@ -12,9 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <functional>
 #include <string>
+#include <vector>
 
 using render::color_type;
 using render::mkcolor;
