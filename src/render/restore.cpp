@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -31,6 +32,7 @@ using namespace detail;
 
 constexpr int width = screen_width;
 constexpr int height = screen_height;
+constexpr size_t page = 4096;  // bytes
 
 enum class base { unknown, picture, black };
 
@@ -88,7 +90,7 @@ void copy_bytes(Uint8 *to, const Uint8 *from, size_t n)
 {
 #if defined(__SSE2__)
     const uintptr_t to_address = reinterpret_cast<uintptr_t>(to);
-    const uintptr_t distance = (to_address - reinterpret_cast<uintptr_t>(from)) % 4096;
+    const uintptr_t distance = (to_address - reinterpret_cast<uintptr_t>(from)) % page;
     if (distance != 0 && distance < 32) {
         size_t i = 0;
         for (; i + 16 <= n; i += 16)
@@ -158,17 +160,75 @@ bool plain_copy_fits(const SDL_Surface *from, const SDL_Surface *to)
            clip.w == to->w && clip.h == to->h;
 }
 
-void copy_whole(const SDL_Surface *from, SDL_Surface *to)
+// Copies rows of row bytes from from (pitch from_pitch) to the whole of to.
+void copy_whole(const Uint8 *from, int from_pitch, SDL_Surface *to)
 {
     const size_t row = size_t(to->w) * to->format->BytesPerPixel;
-    const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
     Uint8 *target = static_cast<Uint8 *>(to->pixels);
-    if (from->pitch == to->pitch && size_t(to->pitch) == row) {
-        copy_bytes(target, source, row * size_t(to->h));
+    if (from_pitch == to->pitch && size_t(to->pitch) == row) {
+        copy_bytes(target, from, row * size_t(to->h));
         return;
     }
     for (int y = 0; y < to->h; ++y)
-        copy_bytes(target + size_t(y) * to->pitch, source + size_t(y) * from->pitch, row);
+        copy_bytes(target + size_t(y) * to->pitch, from + size_t(y) * from_pitch, row);
+}
+
+// The picture's pixels as the restores read them: a copy in the screen's layout, placed
+// half a page from the screen's pixels modulo 4 KiB. glibc's memcpy of a whole frame runs
+// some 7 % longer when the two lie a few bytes off a multiple of 64 from each other, as
+// the heap puts SDL's surfaces here (the screen 16 bytes below the picture); half a page
+// apart, it runs at its best. Made at the first whole restore after a picture is handed
+// over (set_background frees the old one), and again when the screen moves to another
+// place in its page.
+struct placed_picture {
+    Uint8 *memory;        // what malloc gave, or null
+    const Uint8 *pixels;  // the copy's first row
+    int pitch;            // the screen's pitch
+    const SDL_Surface *picture;
+    const void *picture_pixels;
+    uintptr_t screen_in_page;  // the screen's pixels' address modulo a page
+};
+
+placed_picture placed = {};
+
+void free_placed_picture()
+{
+    std::free(placed.memory);
+    placed = {};
+}
+
+uintptr_t in_page(const void *p)
+{
+    return reinterpret_cast<uintptr_t>(p) % page;
+}
+
+// Whether the copy holds from's pixels in to's layout.
+bool placed_holds(const SDL_Surface *from, const SDL_Surface *to)
+{
+    return placed.memory && placed.picture == from && placed.picture_pixels == from->pixels &&
+           placed.pitch == to->pitch;
+}
+
+// The copy of from's pixels for the screen to, made if need be; null when no memory was
+// to be had (the restores then read the picture itself).
+const placed_picture *picture_placed_for(const SDL_Surface *from, const SDL_Surface *to)
+{
+    if (placed_holds(from, to) && placed.screen_in_page == in_page(to->pixels))
+        return &placed;
+    free_placed_picture();
+    if (to->h <= 0 || to->pitch <= 0)
+        return nullptr;
+    const size_t row = size_t(to->w) * to->format->BytesPerPixel;
+    const size_t size = size_t(to->pitch) * size_t(to->h);
+    auto *memory = static_cast<Uint8 *>(std::malloc(size + page));
+    if (!memory)
+        return nullptr;
+    Uint8 *const pixels = memory + (in_page(to->pixels) + page / 2 + page - in_page(memory)) % page;
+    for (int y = 0; y < to->h; ++y)
+        std::memcpy(pixels + size_t(y) * to->pitch,
+                    static_cast<const Uint8 *>(from->pixels) + size_t(y) * from->pitch, row);
+    placed = {memory, pixels, to->pitch, from, from->pixels, in_page(to->pixels)};
+    return &placed;
 }
 
 // Stores n pixels of value v from p on.
@@ -213,16 +273,23 @@ void restore_background()
                                last.picture_pixels == from->pixels &&
                                last.picture_pitch == from->pitch,
                            rows)) {
+        // The pixels the last whole restore copied from, so the same copy.
         const int bytes = to->format->BytesPerPixel;
-        const Uint8 *source = static_cast<const Uint8 *>(from->pixels);
+        const bool copied = placed_holds(from, to);
+        const Uint8 *source =
+            copied ? placed.pixels : static_cast<const Uint8 *>(from->pixels);
+        const size_t source_pitch = size_t(copied ? placed.pitch : from->pitch);
         Uint8 *target = static_cast<Uint8 *>(to->pixels);
         each_drawn_run(rows, [&](int y, int x, int n) {
             copy_bytes(target + size_t(y) * to->pitch + size_t(x) * bytes,
-                       source + size_t(y) * from->pitch + size_t(x) * bytes, size_t(n) * bytes);
+                       source + size_t(y) * source_pitch + size_t(x) * bytes, size_t(n) * bytes);
         });
         return;
     }
-    copy_whole(from, to);
+    if (const placed_picture *copy = picture_placed_for(from, to))
+        copy_whole(copy->pixels, copy->pitch, to);
+    else
+        copy_whole(static_cast<const Uint8 *>(from->pixels), from->pitch, to);
     remember(base::picture, to);
     last.picture = from;
     last.picture_pixels = from->pixels;
@@ -261,6 +328,12 @@ void clear_to_black()
 
 void forget_drawn_areas()
 {
+    last.kind = base::unknown;
+}
+
+void forget_picture()
+{
+    free_placed_picture();
     last.kind = base::unknown;
 }
 

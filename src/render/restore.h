@@ -1,5 +1,6 @@
 // render/restore: what lies under each frame's drawing, put back before the next frame is
-// drawn: the background picture under play (render::bkgd), plain black under the title.
+// drawn: the background picture under play (render::bkgd, read from a copy of its pixels
+// that lies where the copy back runs fastest), plain black under the title.
 // Every line render draws marks the parts of the screen it touches (tiles of 32 columns by
 // 16 rows, the shadows and the wrap-around copies included), so that the next restore of
 // the same kind copies back only those tiles; once most of the screen is marked, that
@@ -20,5 +21,8 @@ void clear_to_black();
 // The screen may hold pixels render did not draw (a new run of frames, a test's or another
 // module's own writes): the next restore puts back the whole screen.
 void forget_drawn_areas();
+// A picture (or none) is handed over: forget_drawn_areas(), and the restores' own copy of
+// the old picture is freed (the next whole restore copies the new one).
+void forget_picture();
 
 }  // namespace render

@@ -26,7 +26,7 @@ void set_target(SDL_Surface *surface)
 void set_background(SDL_Surface *picture)
 {
     bkgd = picture;
-    forget_drawn_areas();
+    forget_picture();
 }
 
 void set_display_hooks(display_hook reopen, display_hook settle)

@@ -24,7 +24,8 @@ void set_target(SDL_Surface *surface);
 // The picture under every play frame; it must be in the target's size and format to be
 // copied straight, anything else goes through SDL's blit. Hand it over again after
 // changing its pixels, and the target after changing its format, size or memory: render
-// remembers both (the colour mapping, the tiles drawn since the last restore).
+// remembers both (the colour mapping, the tiles drawn since the last restore, a copy of
+// the picture's pixels).
 void set_background(SDL_Surface *picture);
 
 // A display function of the start-up code, given the full-screen state wanted (0 or 1).

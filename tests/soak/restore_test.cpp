@@ -246,6 +246,27 @@ TEST_F(RestoreTest, ThePictureComesBackWhereverTheHeapPutsIt)
     }
 }
 
+// The restores read their own copy of the picture, taken at the first whole restore after
+// it is handed over: a picture whose pixels changed in place comes back as it is now once
+// it is handed over again, by the whole screen and by tiles alike.
+TEST_F(RestoreTest, APictureHandedOverAgainComesBackAsItIsNow)
+{
+    SDL_Surface *picture = keep(picture_for(display, 5));
+    SDL_Surface *changed = keep(picture_for(display, 61));
+    ASSERT_TRUE(picture && changed);
+    render::set_background(picture);
+    render::restore_background();
+    ASSERT_TRUE(same_pixels(display, picture));
+    SDL_BlitSurface(changed, nullptr, picture, nullptr);  // the same surface and memory
+    render::set_background(picture);
+    render::restore_background();
+    EXPECT_TRUE(same_pixels(display, changed)) << "the whole screen";
+    render::draw_line(10, 10, render::mkcolor(255, 255, 255), 200, 90, render::mkcolor(0, 255, 0));
+    render::restore_background();
+    EXPECT_TRUE(same_pixels(display, changed)) << "by tiles";
+    render::set_background(nullptr);
+}
+
 // After a restore, a pixel written behind render's back stays where no line was drawn, as
 // long as nothing changed; every change listed makes the next restore a full one.
 TEST_F(RestoreTest, AFullRestoreFollowsEveryChangeThatCouldLeaveOtherPixels)
