@@ -63,7 +63,9 @@ void restore_whole(benchmark::State &state)
 }
 
 // The background's pixels moved to lie 16 bytes below the screen's modulo 4 KiB, the
-// distance at which glibc's memcpy of a whole frame is slowest on AMD Zen 3.
+// distance at which glibc's memcpy of a whole frame is slowest on AMD Zen 3. The restore
+// reads its own copy of the picture, placed half a page from the screen, so this should
+// take what restore_whole takes.
 void restore_whole_16_below(benchmark::State &state)
 {
     SDL_Surface *picture = render::bkgd;
