@@ -220,6 +220,8 @@ const placed_picture *picture_placed_for(const SDL_Surface *from, const SDL_Surf
         return nullptr;
     const size_t row = size_t(to->w) * to->format->BytesPerPixel;
     const size_t size = size_t(to->pitch) * size_t(to->h);
+    if (size > SIZE_MAX - page)
+        return nullptr;
     auto *memory = static_cast<Uint8 *>(std::malloc(size + page));
     if (!memory)
         return nullptr;
