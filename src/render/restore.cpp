@@ -49,6 +49,8 @@ struct restored {
     const SDL_Surface *picture;
     const void *picture_pixels;
     int picture_pitch;
+    const Uint8 *source;  // the pixels the picture was copied from: its own or a copy of them
+    size_t source_pitch;
     Uint32 black;
 };
 
@@ -75,7 +77,7 @@ void remember(base kind, const SDL_Surface *s)
     const SDL_PixelFormat *f = s->format;
     last = restored{kind,     s,        s->pixels, s->pitch,  s->w,     s->h,
                     f,        f->BytesPerPixel,    f->Rmask,  f->Gmask, f->Bmask,
-                    f->Amask, nullptr,  nullptr,   0,         0};
+                    f->Amask, nullptr,  nullptr,   0,         nullptr,  0, 0};
     drawn = {};
     drawn_past_most = false;
 }
@@ -202,18 +204,12 @@ uintptr_t in_page(const void *p)
     return reinterpret_cast<uintptr_t>(p) % page;
 }
 
-// Whether the copy holds from's pixels in to's layout.
-bool placed_holds(const SDL_Surface *from, const SDL_Surface *to)
-{
-    return placed.memory && placed.picture == from && placed.picture_pixels == from->pixels &&
-           placed.pitch == to->pitch;
-}
-
 // The copy of from's pixels for the screen to, made if need be; null when no memory was
 // to be had (the restores then read the picture itself).
 const placed_picture *picture_placed_for(const SDL_Surface *from, const SDL_Surface *to)
 {
-    if (placed_holds(from, to) && placed.screen_in_page == in_page(to->pixels))
+    if (placed.memory && placed.picture == from && placed.picture_pixels == from->pixels &&
+        placed.pitch == to->pitch && placed.screen_in_page == in_page(to->pixels))
         return &placed;
     free_placed_picture();
     if (to->h <= 0 || to->pitch <= 0)
@@ -275,12 +271,10 @@ void restore_background()
                                last.picture_pixels == from->pixels &&
                                last.picture_pitch == from->pitch,
                            rows)) {
-        // The pixels the last whole restore copied from, so the same copy.
+        // From the pixels the last whole restore copied from.
         const int bytes = to->format->BytesPerPixel;
-        const bool copied = placed_holds(from, to);
-        const Uint8 *source =
-            copied ? placed.pixels : static_cast<const Uint8 *>(from->pixels);
-        const size_t source_pitch = size_t(copied ? placed.pitch : from->pitch);
+        const Uint8 *source = last.source;
+        const size_t source_pitch = last.source_pitch;
         Uint8 *target = static_cast<Uint8 *>(to->pixels);
         each_drawn_run(rows, [&](int y, int x, int n) {
             copy_bytes(target + size_t(y) * to->pitch + size_t(x) * bytes,
@@ -288,14 +282,16 @@ void restore_background()
         });
         return;
     }
-    if (const placed_picture *copy = picture_placed_for(from, to))
-        copy_whole(copy->pixels, copy->pitch, to);
-    else
-        copy_whole(static_cast<const Uint8 *>(from->pixels), from->pitch, to);
+    const placed_picture *copy = picture_placed_for(from, to);
+    const Uint8 *source = copy ? copy->pixels : static_cast<const Uint8 *>(from->pixels);
+    const int source_pitch = copy ? copy->pitch : from->pitch;
+    copy_whole(source, source_pitch, to);
     remember(base::picture, to);
     last.picture = from;
     last.picture_pixels = from->pixels;
     last.picture_pitch = from->pitch;
+    last.source = source;
+    last.source_pitch = size_t(source_pitch);
 }
 
 void clear_to_black()
@@ -336,7 +332,7 @@ void forget_drawn_areas()
 void forget_picture()
 {
     free_placed_picture();
-    last.kind = base::unknown;
+    forget_drawn_areas();
 }
 
 }  // namespace render
