@@ -181,7 +181,7 @@ inline void graded_rows_565(const target &tl, Uint8 *top, int n, channels acc, c
                             bool last_shadow)
 {
     const ptrdiff_t pitch = tl.pitch;
-    const auto four = [&tl, &acc, inc] __attribute__((always_inline)) {
+    const auto four = [&tl, &acc, inc]() __attribute__((always_inline)) {
         const channels a1 = acc + inc, a2 = a1 + inc, a3 = a2 + inc;
         const channel_ints px = pixels_565(tl, acc, a1, a2, a3);
         acc = a3 + inc;
