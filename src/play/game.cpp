@@ -3,6 +3,7 @@
 // does, how the ship turns, thrusts, fires and dies, and the order of a frame's steps.
 #include "play/game.h"
 
+#include "play/input.h"
 #include "play/objects.h"
 #include "play/overlay.h"
 #include "play/pause.h"
@@ -379,7 +380,7 @@ void begin_game()
 bool game_frame()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (poll_event(event))
         handle_event(event);
     if (paused) {
         if (!repaint)

@@ -1,7 +1,8 @@
 // shardfield/platform: what differs between the desktop and the browser, kept to the
-// start-up, presentation and saving edges. platform_desktop.cpp is built for the desktop
-// (where each of these is the plain SDL call or nothing), platform_web.cpp for the browser
-// build; the game, the title and the renderer are the same files in both.
+// start-up, presentation and saving edges. platform_desktop.cpp and platform_x11.cpp are
+// built for the desktop (where each of these is the plain SDL call or nothing, but for the
+// window sizing that needs Xlib), platform_web.cpp for the browser build; the game, the
+// title and the renderer are the same files in both.
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +23,11 @@ SDL_Surface *display_format(SDL_Surface *picture);
 // Whether the display can be switched between window and full screen at a key. The page
 // cannot: the browser lets only a click or a key press the page itself handles do that.
 bool display_switches();
+
+// After the display was opened or switched: where no window manager runs on an X server,
+// gives the window the whole screen for full screen, or its own size back for a window,
+// since nobody else would. True when it did; false elsewhere and in the browser.
+bool settle_display(int want_fullscreen);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();

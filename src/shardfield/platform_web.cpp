@@ -165,6 +165,11 @@ bool display_switches()
     return false;
 }
 
+bool settle_display(int)
+{
+    return false;  // the page sizes the canvas itself
+}
+
 void persist_state()
 {
     page_persist_state();

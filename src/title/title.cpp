@@ -1,5 +1,6 @@
 #include "title/title.h"
 
+#include "play/input.h"
 #include "play/window.h"
 #include "play/world.h"
 #include "render/font.h"
@@ -235,7 +236,7 @@ void title_frame()
 
     // Every waiting event is taken, also after one has ended the call: effects add up.
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (play::poll_event(event))
         handle_event(event);
 
     if (letters_home < logo_length)
@@ -261,7 +262,7 @@ int title_quit()
 void idle_while_minimised()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (play::poll_event(event))
         handle_event(event);
     if (!done && play::minimised)
         play::idle_wait();

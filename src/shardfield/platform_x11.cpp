@@ -1,0 +1,98 @@
+// The desktop's window on an X server without a window manager: the one piece of the
+// platform seam (platform.h) that talks to the window system itself, through Xlib. Built
+// for the desktop only; without Xlib, or on an SDL without X11, settle_display does nothing
+// and the window is left to SDL.
+#include "shardfield/platform.h"
+
+#include "render/target.h"
+
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#endif
+
+namespace shardfield {
+
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// Whether a window manager that honours full-screen requests runs: such a manager names
+// its check window on the root window.
+bool window_manager_runs(Display *x)
+{
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &left, &data);
+    const bool found = status == Success && data != nullptr && items == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// The window's size as a multiple of 480x272, as sdl12-compat was told it.
+double window_scaling()
+{
+    const char *text = std::getenv("SDL12COMPAT_WINDOW_SCALING");
+    const double scale = text != nullptr ? std::strtod(text, nullptr) : 1.0;
+    return scale >= 1.0 && scale <= 64.0 ? scale : 1.0;
+}
+}  // namespace
+#endif
+
+// sdl12-compat asks the window manager to make the window full screen and from then on
+// draws the picture for the whole screen. On an X server without a window manager nobody
+// grows the window, which then shows only the picture's top-left corner. There the window
+// is given the screen's size (or, back in a window, its own) here. The classic SDL 1.2
+// draws full screen into a window of its own making and needs none of this.
+bool settle_display(int want_fullscreen)
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display *x = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    if (x == nullptr || window == None || window_manager_runs(x))
+        return false;
+    Window root = None;
+    Window parent = None;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return false;
+    if (children != nullptr)
+        XFree(children);
+    if (parent != root)  // not a top-level window: the classic SDL 1.2's full screen
+        return false;
+    const int screen_w = DisplayWidth(x, DefaultScreen(x));
+    const int screen_h = DisplayHeight(x, DefaultScreen(x));
+    if (want_fullscreen) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(screen_w), unsigned(screen_h));
+    } else {
+        const double scale = window_scaling();
+        const int w = int(render::screen_width * scale);
+        const int h = int(render::screen_height * scale);
+        XMoveResizeWindow(x, window, std::max(0, (screen_w - w) / 2),
+                          std::max(0, (screen_h - h) / 2), unsigned(w), unsigned(h));
+    }
+    XSync(x, False);
+    return true;
+#else
+    (void)want_fullscreen;
+    return false;
+#endif
+}
+
+
+}  // namespace shardfield
