@@ -29,6 +29,12 @@ bool display_switches();
 // since nobody else would. True when it did; false elsewhere and in the browser.
 bool settle_display(int want_fullscreen);
 
+// Claims the saved game for this copy of the game, once, before the state file is read:
+// true when no other copy (another process on the same HOME, another tab of the page) holds
+// it. A copy that is refused plays without saving its game; only a higher high score it
+// reaches is merged into the file.
+bool claim_saved_game(const char *state_path);
+
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
 

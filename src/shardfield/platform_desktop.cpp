@@ -25,6 +25,11 @@ bool display_switches()
     return true;
 }
 
+bool claim_saved_game(const char *)
+{
+    return true;  // claimed by state_file for now
+}
+
 void persist_state()
 {
     // The state file on disk is already where it lasts.

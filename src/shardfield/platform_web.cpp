@@ -170,6 +170,11 @@ bool settle_display(int)
     return false;  // the page sizes the canvas itself
 }
 
+bool claim_saved_game(const char *)
+{
+    return true;  // the page claims it for now
+}
+
 void persist_state()
 {
     page_persist_state();
