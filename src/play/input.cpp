@@ -1,10 +1,39 @@
 #include "play/input.h"
 
+#include "render/target.h"
+
 namespace play {
 
-bool poll_event(SDL_Event &event)
+namespace {
+
+// A live event as the loop knows it: false when nothing of it is left for the loop.
+bool live_event(SDL_Event &event, input_context context)
 {
-    return SDL_PollEvent(&event) != 0;
+    switch (event.type) {
+    case SDL_VIDEORESIZE:
+        render::note_resize(event.resize.w, event.resize.h);  // followed once the queue is empty
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        render::to_picture(event.button.x, event.button.y);
+        return true;
+    case SDL_MOUSEMOTION:
+        render::to_picture(event.motion.x, event.motion.y);
+        return true;
+    default:
+        return translate_event(event, context);
+    }
+}
+
+}  // namespace
+
+bool poll_event(SDL_Event &event, input_context context)
+{
+    while (SDL_PollEvent(&event))
+        if (live_event(event, context))
+            return true;
+    render::follow_resize();
+    return false;
 }
 
 }  // namespace play

@@ -6,6 +6,7 @@
 
 #include "render/target.h"
 #include "shardfield/platform.h"
+#include "shardfield/settings.h"
 #include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
 
@@ -48,6 +49,14 @@ const char help_text[] =
     "\n"
     "Run with \"--usage\" for command-line options...\n"
     "Run with \"--copying\" for copying information...\n";
+
+// Printed after the help text and the usage, whose lines stay as they were.
+const char help_settings[] =
+    "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
+    "given with \"--settings FILE\" (see \"man 6 shardfield\").\n";
+const char usage_settings[] =
+    "  --settings FILE   read the settings from FILE, not from\n"
+    "                    ~/.config/shardfield/settings.ini\n";
 
 // Two blocks, each printed with a newline of its own after it.
 const char licence_notice[2][400] = {
@@ -115,20 +124,29 @@ void print_sdl_error()
     std::exit(status);
 }
 
+// The settings file named on the command line, or null for the usual one.
+const char *settings_path = nullptr;
+
 // Everything the command line asks for. Informational options end the program here,
 // before SDL is touched.
 void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
+    settings_path = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (is_option(arg, "--fullscreen", 'f')) {
+        if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {
+            settings_path = argv[++i];
+        } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
+            settings_path = arg + 11;
+        } else if (is_option(arg, "--fullscreen", 'f')) {
             fullscreen = 1;
         } else if (is_option(arg, "--nosound", 'q')) {
             // The game has no sound; the option stays for old command lines.
         } else if (is_option(arg, "--help", 'h')) {
             show_version();
             note_output(std::printf("%s\n", help_text));
+            note_output(std::printf("%s\n", help_settings));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
@@ -334,8 +352,8 @@ void show_usage(FILE *stream, const char *program_name)
 {
     const int result = std::fprintf(stream,
                                     "Usage: %s {--help | --usage | --version | --copying }\n"
-                                    "       %s [--fullscreen] [--nosound]\n\n",
-                                    program_name, program_name);
+                                    "       %s [--fullscreen] [--nosound]\n\n%s\n",
+                                    program_name, program_name, usage_settings);
     if (stream == stdout)
         note_output(result);
 }
@@ -348,6 +366,9 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
+    read_settings(settings_path, stderr);
+    if (display_settings.fullscreen)
+        fullscreen = 1;
     // The only seeding: every random choice follows from it.
     std::srand(start_seed(wall_clock_seed()));
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
