@@ -20,8 +20,10 @@ SDL_Surface *drawing_surface(SDL_Surface *display);
 // The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
 SDL_Surface *display_format(SDL_Surface *picture);
 
-// Whether the display can be switched between window and full screen at a key. The page
-// cannot: the browser lets only a click or a key press the page itself handles do that.
+// Whether the display is a window of the game's own (shardfield/display): switched between
+// window and full screen at a key, resized by the player, the picture enlarged into it by
+// the game. The page's is not: the browser sizes and scales its canvas, and lets only a
+// click or a key press the page itself handles switch to full screen.
 bool display_switches();
 
 // After the display was opened or switched: where no window manager runs on an X server,

@@ -1,5 +1,7 @@
-// The desktop side of the platform seam: SDL's display is the drawing surface itself.
+// The desktop side of the platform seam (the window and its picture are shardfield/display).
 #include "shardfield/platform.h"
+
+#include "render/target.h"
 
 #include <cstdlib>
 
@@ -17,7 +19,11 @@ SDL_Surface *drawing_surface(SDL_Surface *display)
 
 SDL_Surface *display_format(SDL_Surface *picture)
 {
-    return SDL_DisplayFormat(picture);
+    // The picture the game draws into is in the display's format when it is made, the
+    // same conversion SDL_DisplayFormat does, and stays so whatever display follows.
+    if (render::screen == nullptr)
+        return SDL_DisplayFormat(picture);
+    return SDL_ConvertSurface(picture, render::screen->format, SDL_SWSURFACE);
 }
 
 bool display_switches()

@@ -5,6 +5,7 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
+#include "shardfield/display.h"
 #include "shardfield/platform.h"
 #include "shardfield/settings.h"
 #include "shardfield/state_file.h"
@@ -239,47 +240,60 @@ void open_joystick()
         std::fputs("\nWarning: Joystick doesn't have enough buttons!\n", stderr);
 }
 
-// The background picture converted for the display now open: from its file afresh, or,
-// should the file have gone, from the copy made for the display before.
-SDL_Surface *background_for_display(SDL_Surface *before)
+// The display could not be had in any mode: the game is saved and the program ends as it
+// does without a display at the start.
+[[noreturn]] void die_without_display()
 {
-    SDL_Surface *picture = IMG_Load(background_path());
-    SDL_Surface *source = picture != nullptr ? picture : before;
-    SDL_Surface *converted = source != nullptr ? display_format(source) : nullptr;
-    SDL_FreeSurface(picture);
-    return converted;
+    std::fputs("\nError: I could not open the display.\n", stderr);
+    print_sdl_error();
+    save_state();
+    die();
 }
 
-// Full screen on and off where SDL cannot switch the open display itself: the mode is set
-// again. When the new mode cannot be had, the one before is set again; when not even that
-// works, the game is saved and the program ends as it does without a display at start.
+// Full screen on and off: the mode is set again (the picture stays as it is). When the
+// new mode cannot be had, the one before is set again.
 bool reopen_display(int want_fullscreen)
 {
-    const Uint32 full = SDL_FULLSCREEN | SDL_HWSURFACE;
-    SDL_Surface *display = set_vid_mode(want_fullscreen ? full : 0);
+    SDL_Surface *display = open_display_mode(want_fullscreen);
     int now_fullscreen = want_fullscreen;
     if (display == nullptr) {
-        display = set_vid_mode(fullscreen ? full : 0);
+        display = open_display_mode(fullscreen);
         now_fullscreen = fullscreen;
     }
-    if (display == nullptr) {
-        std::fputs("\nError: I could not open the display.\n", stderr);
-        print_sdl_error();
-        save_state();
-        die();
-    }
-    render::set_target(drawing_surface(display));  // the line renderer maps its colours afresh
-    SDL_Surface *background = background_for_display(render::bkgd);
-    if (background != nullptr) {
-        SDL_FreeSurface(render::bkgd);
-        render::set_background(background);
-    }
+    if (display == nullptr)
+        die_without_display();
+    use_display(display);
     fullscreen = now_fullscreen;
     settle_display(now_fullscreen);
     return now_fullscreen == want_fullscreen;
 }
 
-void open_display()
+// The player resized the window: the display takes its size (480x272 at least, which a
+// smaller window grows back to), or keeps the one before when SDL refuses the new one.
+void resize_window(int w, int h)
+{
+    SDL_Surface *before = current_display();
+    if (fullscreen || before == nullptr)
+        return;  // full screen keeps the screen's size
+    const int old_w = before->w;
+    const int old_h = before->h;
+    set_window_size(w, h);
+    if (std::max(w, screen_width) == old_w && std::max(h, screen_height) == old_h)
+        return;
+    SDL_Surface *display = open_display_mode(0);
+    if (display == nullptr) {
+        set_window_size(old_w, old_h);
+        display = open_display_mode(0);
+    }
+    if (display == nullptr)
+        die_without_display();
+    use_display(display);
+    show_picture();  // the picture still holds the last frame
+}
+
+// The page: one 480x272 canvas, which the browser scales; the game draws into a surface
+// the platform gives it.
+void open_page_display()
 {
     SDL_Surface *display = nullptr;
     if (fullscreen) {
@@ -300,11 +314,52 @@ void open_display()
         }
     }
     render::set_target(drawing_surface(display));
-    if (display_switches()) {
-        render::set_display_hooks(reopen_display, settle_display);
-        if (fullscreen)
-            settle_display(1);
+}
+
+// The desktop: full screen when asked for (else, or when that fails, the window at its
+// first size, or at 480x272 when SDL refuses that size).
+void open_display()
+{
+    if (!display_switches()) {
+        open_page_display();
+        return;
     }
+    // Before the first mode is set, current_w and current_h give the desktop's size (0
+    // where the video driver cannot tell).
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    const int desktop_w = info != nullptr ? info->current_w : 0;
+    const int desktop_h = info != nullptr ? info->current_h : 0;
+    note_desktop_size(desktop_w, desktop_h);
+    const double scale = first_window_scale(display_settings.scale, desktop_w, desktop_h);
+    set_window_size(int(screen_width * scale), int(screen_height * scale));
+
+    SDL_Surface *display = nullptr;
+    if (fullscreen) {
+        display = open_display_mode(1);
+        if (display == nullptr) {
+            std::fprintf(stderr, "\nWarning: I could not set up fullscreen video for %dx%d mode.\n",
+                         screen_width, screen_height);
+            print_sdl_error();
+            fullscreen = 0;
+        }
+    }
+    if (!fullscreen) {
+        display = open_display_mode(0);
+        if (display == nullptr) {
+            set_window_size(screen_width, screen_height);
+            display = open_display_mode(0);
+        }
+        if (display == nullptr) {
+            std::fputs("\nError: I could not open the display.\n", stderr);
+            print_sdl_error();
+            die();
+        }
+    }
+    use_display(display);
+    render::set_display_hooks(reopen_display, settle_display);
+    render::set_frame_hooks(show_picture, resize_window);
+    if (fullscreen)
+        settle_display(1);
 }
 
 void load_background()
@@ -374,7 +429,6 @@ void setup(int argc, char **argv)
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
-    apply_window_scale();  // needs the desktop size from SDL, and must come before the mode
     open_display();
     load_background();
     seticon();
@@ -414,8 +468,10 @@ void seticon()
 void finish()
 {
     render::set_display_hooks(nullptr, nullptr);
+    render::set_frame_hooks(nullptr, nullptr);
     SDL_FreeSurface(render::bkgd);
     render::set_background(nullptr);
+    close_display();
     SDL_Quit();  // closes the joystick and the display as well
     render::set_target(nullptr);
     js = nullptr;

@@ -1,0 +1,184 @@
+#include "shardfield/display.h"
+
+#include "shardfield/settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace shardfield {
+
+using render::screen_depth;
+using render::screen_height;
+using render::screen_width;
+
+namespace {
+
+SDL_Surface *display = nullptr;  // the display SDL opened, or null
+SDL_Surface *picture = nullptr;  // what the game draws into (render::screen), or null
+int window_w = screen_width;     // the window's size, pixels, kept while in full screen
+int window_h = screen_height;
+int desktop_w = 0;               // the screen's size, pixels; 0 when not known
+int desktop_h = 0;
+
+bool same_format(const SDL_PixelFormat *a, const SDL_PixelFormat *b)
+{
+    return a->BytesPerPixel == b->BytesPerPixel && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask;
+}
+
+SDL_Surface *set_mode(int w, int h, Uint32 flags)
+{
+    const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF | flags;
+    // Only full screen is limited to the screen's modes: a window may be larger than the
+    // screen (sdl12-compat's SDL_VideoModeOK refuses that too).
+    if ((flags & SDL_FULLSCREEN) != 0 && SDL_VideoModeOK(w, h, screen_depth, mode) == 0)
+        return nullptr;
+    return SDL_SetVideoMode(w, h, screen_depth, mode);
+}
+
+// One pixel of any format onto one of any other, through its colour: for a display whose
+// format is not the picture's (no SDL 1.2 gives one for 16 bits, but nothing forbids it).
+Uint32 read_pixel(const SDL_Surface *s, int x, int y)
+{
+    const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + y * s->pitch +
+                     x * s->format->BytesPerPixel;
+    switch (s->format->BytesPerPixel) {
+    case 1: return *p;
+    case 2: { Uint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
+    default: { Uint32 v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+void scale_through_colours(const SDL_Surface *from, SDL_Surface *to,
+                           render::picture_place_type place, SDL_Rect rows)
+{
+    for (int y = rows.y; y < rows.y + rows.h; ++y) {
+        const int py = (y - place.y) / place.scale;
+        for (int x = rows.x; x < rows.x + rows.w; ++x) {
+            const int px = (x - place.x) / place.scale;
+            Uint8 r, g, b;
+            SDL_GetRGB(read_pixel(from, px, py), from->format, &r, &g, &b);
+            const Uint32 v = SDL_MapRGB(to->format, r, g, b);
+            Uint8 *q = static_cast<Uint8 *>(to->pixels) + y * to->pitch +
+                       x * to->format->BytesPerPixel;
+            std::memcpy(q, &v, to->format->BytesPerPixel);  // little-endian, as SDL's
+        }
+    }
+}
+
+}  // namespace
+
+render::picture_place_type place_picture(int w, int h)
+{
+    const int scale = std::max(1, std::min(w / screen_width, h / screen_height));
+    return {scale, (w - scale * screen_width) / 2, (h - scale * screen_height) / 2};
+}
+
+void scale_picture(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place)
+{
+    // The display pixels the picture covers, clipped to the display.
+    const int s = place.scale;
+    const int x0 = std::max(0, place.x);
+    const int y0 = std::max(0, place.y);
+    const int x1 = std::min(to->w, place.x + s * from->w);
+    const int y1 = std::min(to->h, place.y + s * from->h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) < 0)
+        return;
+    if (!same_format(from->format, to->format) || from->format->BytesPerPixel != 2) {
+        scale_through_colours(from, to, place, {Sint16(x0), Sint16(y0), Uint16(x1 - x0),
+                                                Uint16(y1 - y0)});
+    } else {
+        const int first_px = (x0 - place.x) / s;
+        for (int y = y0; y < y1;) {
+            const int py = (y - place.y) / s;
+            const auto *in = reinterpret_cast<const Uint16 *>(static_cast<const Uint8 *>(
+                                 from->pixels) + py * from->pitch) + first_px;
+            Uint8 *row = static_cast<Uint8 *>(to->pixels) + y * to->pitch;
+            auto *out = reinterpret_cast<Uint16 *>(row) + x0;
+            // One row widened, then copied for the other rows of the same picture row.
+            int skip = (x0 - place.x) % s;  // a clipped first pixel shows less often
+            for (int x = x0; x < x1; ++in) {
+                for (int k = skip; k < s && x < x1; ++k, ++x)
+                    *out++ = *in;
+                skip = 0;
+            }
+            const int bytes = (x1 - x0) * 2;
+            const int last = std::min(y1, place.y + (py + 1) * s);
+            for (++y; y < last; ++y)
+                std::memcpy(static_cast<Uint8 *>(to->pixels) + y * to->pitch + x0 * 2,
+                            row + x0 * 2, std::size_t(bytes));
+        }
+    }
+    if (SDL_MUSTLOCK(to))
+        SDL_UnlockSurface(to);
+}
+
+void note_desktop_size(int w, int h)
+{
+    desktop_w = std::max(0, w);
+    desktop_h = std::max(0, h);
+}
+
+void set_window_size(int w, int h)
+{
+    window_w = std::max(w, screen_width);
+    window_h = std::max(h, screen_height);
+}
+
+SDL_Surface *open_display_mode(int want_fullscreen)
+{
+    if (!want_fullscreen)
+        return set_mode(window_w, window_h, SDL_RESIZABLE);
+    // Fill: SDL stretches the picture-sized display; whole: the game enlarges the picture
+    // into a display the screen's size, which SDL then shows pixel for pixel.
+    if (display_settings.fit == fullscreen_fit::fill || desktop_w < screen_width ||
+        desktop_h < screen_height)
+        return set_mode(screen_width, screen_height, SDL_FULLSCREEN);
+    return set_mode(desktop_w, desktop_h, SDL_FULLSCREEN);
+}
+
+void use_display(SDL_Surface *surface)
+{
+    display = surface;
+    if (picture == nullptr) {
+        const SDL_PixelFormat *f = surface->format;
+        const bool sixteen = f->BitsPerPixel == screen_depth;
+        picture = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_width, screen_height, screen_depth,
+                                       sixteen ? f->Rmask : 0xF800, sixteen ? f->Gmask : 0x07E0,
+                                       sixteen ? f->Bmask : 0x001F, 0);
+        render::set_target(picture);
+    }
+    render::picture_place = place_picture(surface->w, surface->h);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
+SDL_Surface *current_display()
+{
+    return display;
+}
+
+void show_picture()
+{
+    if (display == nullptr || picture == nullptr)
+        return;
+    // A display with two buffers in turn (a real double buffer) needs its bars each time.
+    if ((display->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF)) == (SDL_HWSURFACE | SDL_DOUBLEBUF))
+        SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+    scale_picture(picture, display, render::picture_place);
+    SDL_Flip(display);
+}
+
+void close_display()
+{
+    if (picture != nullptr && render::screen == picture)
+        render::set_target(nullptr);
+    SDL_FreeSurface(picture);
+    picture = nullptr;
+    display = nullptr;
+    render::picture_place = {};
+}
+
+}  // namespace shardfield
