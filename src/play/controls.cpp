@@ -339,13 +339,11 @@ bool parse_binding(std::string_view text, binding_type &out, char *error, std::s
             input = other_buttons_input();
         } else if (starts_with_name(item, "button ")) {
             const std::string_view digits = trim(item.substr(7));
-            int number = 0;
-            bool ok = !digits.empty() && digits.size() <= 3;
-            for (const char c : digits) {
-                ok = ok && c >= '0' && c <= '9';
-                number = number * 10 + (c - '0');
-            }
-            if (!ok || number > 255) {
+            int number = digits.empty() || digits.size() > 3 ? -1 : 0;
+            for (std::size_t i = 0; i < digits.size() && number >= 0; ++i)
+                number = digits[i] >= '0' && digits[i] <= '9' ? number * 10 + (digits[i] - '0')
+                                                              : -1;
+            if (number < 0 || number > 255) {
                 std::snprintf(error, error_size, "\"%.*s\": joystick buttons go from 0 to 255",
                               int(item.size() > 40 ? 40 : item.size()), item.data());
                 return false;

@@ -277,21 +277,39 @@ void settle_clashes(wish_type &wish, std::vector<warning_type> &warnings)
     }
 }
 
+// What a warning quotes of the file goes to a terminal: a tab becomes a space, and no
+// other control character gets through (the lines with one are not read, but the file's
+// name may hold one).
+std::string printable(std::string_view text)
+{
+    std::string shown(text);
+    for (char &c : shown) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\t')
+            c = ' ';
+        else if (b < 0x20 || b == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
 void print_warnings(const char *file, std::vector<warning_type> &warnings, FILE *out)
 {
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const warning_type &a, const warning_type &b) { return a.line < b.line; });
+    const std::string name = printable(file);
     int shown = 0;
     for (const warning_type &w : warnings) {
         if (shown == max_warnings) {
-            std::fprintf(out, "Warning: %s:%d: %d more problems are not shown\n", file, w.line,
-                         int(warnings.size()) - shown);
+            std::fprintf(out, "Warning: %s:%d: %d more problems are not shown\n", name.c_str(),
+                         w.line, int(warnings.size()) - shown);
             return;
         }
+        const std::string text = printable(w.text);
         if (w.line > 0)
-            std::fprintf(out, "Warning: %s:%d: %s\n", file, w.line, w.text.c_str());
+            std::fprintf(out, "Warning: %s:%d: %s\n", name.c_str(), w.line, text.c_str());
         else
-            std::fprintf(out, "Warning: %s: %s\n", file, w.text.c_str());
+            std::fprintf(out, "Warning: %s: %s\n", name.c_str(), text.c_str());
         ++shown;
     }
 }
@@ -316,7 +334,8 @@ std::string comment_lines(std::string_view text)
 
 void file_warning(const char *file, const char *what, FILE *out)
 {
-    std::fprintf(out, "Warning: %s: %s; the game starts with the default settings\n", file, what);
+    std::fprintf(out, "Warning: %s: %s; the game starts with the default settings\n",
+                 printable(file).c_str(), what);
 }
 
 }  // namespace

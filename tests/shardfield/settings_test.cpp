@@ -167,6 +167,8 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
         {"fire = x, alt+", "fire: no key is called \"alt+\"; the default is kept"},
         {"fire = button 256", "fire: \"button 256\": joystick buttons go from 0 to 255; the default is kept"},
         {"fire = button one", "fire: \"button one\": joystick buttons go from 0 to 255; the default is kept"},
+        {"fire = button 99999999999",  // no overflow on the way
+         "fire: \"button 99999999999\": joystick buttons go from 0 to 255; the default is kept"},
         {"fire =", "fire: no keys given (write none for no keys at all); the default is kept"},
         {"fire = a,,b",
          "fire: an empty item in the list (the comma key is written comma); the default is kept"},
@@ -184,6 +186,7 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
          "other buttons is already a key of back_into_play; this line is ignored"},
         {"just some words", "\"just some words\" is not a setting: write key = value"},
         {"colour = red", "no setting is called \"colour\""},
+        {"fire = a\tb", "fire: no key is called \"a b\"; the default is kept"},
         {"= 3", "no setting is called \"\""},
     };
     for (const Case &c : cases) {
