@@ -63,17 +63,24 @@ TEST(ScalePicture, EachPixelBecomesAScaleByScaleSquare)
     struct Case {
         int w, h;
         render::picture_place_type place;
+        int bits;  // the display's
     };
     const Case cases[] = {
-        {1280, 781, {2, 160, 118}},
-        {1500, 900, {3, 30, 42}},
-        {480, 272, {1, 0, 0}},
-        {400, 200, {1, -40, -36}},  // cut on every side
-        {700, 300, {2, -130, -122}},
+        {1280, 781, {2, 160, 118}, 16},
+        {1500, 900, {3, 30, 42}, 16},
+        {480, 272, {1, 0, 0}, 16},
+        {400, 200, {1, -40, -36}, 16},  // cut on every side
+        {700, 300, {2, -130, -122}, 16},
+        {1280, 781, {2, 160, 118}, 32},
+        {400, 200, {1, -40, -36}, 32},
+        {1500, 900, {3, 30, 42}, 32},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
-        SDL_Surface *display = display_of(c.w, c.h, 16);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.bits << " bits");
+        SDL_Surface *display = display_of(c.w, c.h, c.bits);
+        // What each picture pixel becomes on this display: SDL's own conversion of it.
+        SDL_Surface *shown = SDL_ConvertSurface(picture, display->format, SDL_SWSURFACE);
+        ASSERT_NE(shown, nullptr);
         SDL_FillRect(display, nullptr, untouched);
         shardfield::scale_picture(picture, display, c.place);
         int wrong = 0;
@@ -83,12 +90,13 @@ TEST(ScalePicture, EachPixelBecomesAScaleByScaleSquare)
                 const int py = y - c.place.y;
                 const bool inside = px >= 0 && py >= 0 && px < 480 * c.place.scale &&
                                     py < 272 * c.place.scale;
-                const Uint32 want = inside ? read_pixel(picture, px / c.place.scale,
+                const Uint32 want = inside ? read_pixel(shown, px / c.place.scale,
                                                         py / c.place.scale)
                                            : untouched;
                 wrong += read_pixel(display, x, y) != want;
             }
         EXPECT_EQ(wrong, 0);
+        SDL_FreeSurface(shown);
         SDL_FreeSurface(display);
     }
     SDL_FreeSurface(picture);

@@ -68,12 +68,12 @@ protected:
         EXPECT_EQ(screen->w, 480);
         EXPECT_EQ(screen->h, 272);
         EXPECT_EQ(screen->format->BitsPerPixel, 16);
+        EXPECT_EQ(screen->format->Rmask, 0xF800u);  // 5-6-5, as a 16-bit display of SDL's
+        EXPECT_EQ(screen->format->Gmask, 0x07E0u);
+        EXPECT_EQ(screen->format->Bmask, 0x001Fu);
         SDL_Surface *display = SDL_GetVideoSurface();
         ASSERT_NE(display, nullptr);
         EXPECT_NE(screen, display);
-        EXPECT_EQ(screen->format->Rmask, display->format->Rmask);
-        EXPECT_EQ(screen->format->Gmask, display->format->Gmask);
-        EXPECT_EQ(screen->format->Bmask, display->format->Bmask);
         const render::picture_place_type place = shardfield::place_picture(display->w, display->h);
         EXPECT_EQ(render::picture_place.scale, place.scale);
         EXPECT_EQ(render::picture_place.x, place.x);
@@ -122,12 +122,14 @@ TEST_F(Setup, OpensFullScreenWhenAsked)
 }
 
 // The background is the picture as SDL_DisplayFormat converts it for a 16-bit display,
-// pixel for pixel, as it was when the game drew straight into the display.
+// pixel for pixel, as it was when the game drew straight into a 16-bit display.
 TEST_F(Setup, TheBackgroundIsConvertedAsForTheDisplay)
 {
     run_setup({});
     SDL_Surface *loaded = IMG_Load(shardfield::background_path());
     ASSERT_NE(loaded, nullptr);
+    shardfield::close_display();
+    ASSERT_NE(SDL_SetVideoMode(480, 272, 16, SDL_HWSURFACE | SDL_DOUBLEBUF), nullptr);
     SDL_Surface *direct = SDL_DisplayFormat(loaded);
     ASSERT_NE(direct, nullptr);
     ASSERT_EQ(direct->format->BitsPerPixel, 16);
@@ -210,18 +212,29 @@ TEST_F(Setup, AFrameShowsThePictureEnlargedAndCentred)
     render::note_resize(1280, 781);
     render::follow_resize();
     SDL_FillRect(render::screen, nullptr, SDL_MapRGB(render::screen->format, 40, 80, 120));
-    const Uint32 mark = SDL_MapRGB(render::screen->format, 255, 255, 0);
+    const Uint32 yellow = SDL_MapRGB(render::screen->format, 255, 255, 0);
     SDL_Rect dot = {479, 271, 1, 1};
-    SDL_FillRect(render::screen, &dot, mark);
+    SDL_FillRect(render::screen, &dot, yellow);
     render::show_frame();
     SDL_Surface *display = SDL_GetVideoSurface();
+    // A picture's pixel as SDL itself converts it to the display's format.
+    auto shown = [display](Uint32 value) {
+        SDL_Surface *one = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+        *static_cast<Uint16 *>(one->pixels) = Uint16(value);
+        SDL_Surface *converted = SDL_ConvertSurface(one, display->format, SDL_SWSURFACE);
+        const Uint32 pixel = read_pixel(converted, 0, 0);
+        SDL_FreeSurface(converted);
+        SDL_FreeSurface(one);
+        return pixel;
+    };
     const Uint32 black = SDL_MapRGB(display->format, 0, 0, 0);
-    const Uint32 blue = SDL_MapRGB(display->format, 40, 80, 120);
+    const Uint32 blue = shown(SDL_MapRGB(render::screen->format, 40, 80, 120));
     EXPECT_EQ(read_pixel(display, 159, 300), black);
     EXPECT_EQ(read_pixel(display, 160, 300), blue);
     EXPECT_EQ(read_pixel(display, 600, 117), black);
     EXPECT_EQ(read_pixel(display, 600, 118), blue);
     EXPECT_EQ(read_pixel(display, 1117, 661), blue);
+    const Uint32 mark = shown(yellow);
     EXPECT_EQ(read_pixel(display, 1118, 660), mark);
     EXPECT_EQ(read_pixel(display, 1119, 661), mark);
     EXPECT_EQ(read_pixel(display, 1120, 661), black);
