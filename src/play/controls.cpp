@@ -38,7 +38,14 @@ constexpr std::array<SDLKey, action_count> own_key = {
 constexpr std::array<int, action_count> own_button = {-1, -1, 0, 1, 2, -1, -1, -1, -1};
 
 constexpr std::size_t name_size = 16;
-using key_names_type = std::array<std::array<char, name_size>, SDLK_LAST>;
+#if SDL_VERSION_ATLEAST(1, 3, 0)
+// The browser's SDL 1.2 has SDL 1.3's key codes underneath, spread far apart; the page
+// reads no settings file, so it knows no names.
+constexpr int named_keys = 1;
+#else
+constexpr int named_keys = SDLK_LAST;
+#endif
+using key_names_type = std::array<std::array<char, name_size>, named_keys>;
 
 constexpr void set_name(key_names_type &names, int key, const char *name)
 {
@@ -47,7 +54,7 @@ constexpr void set_name(key_names_type &names, int key, const char *name)
 }
 
 // A name made of a prefix, a number and a suffix ("world 12", "f7", "[3]").
-constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
+[[maybe_unused]] constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
                             const char *suffix)
 {
     std::array<char, name_size> text{};
@@ -66,6 +73,7 @@ constexpr void set_numbered(key_names_type &names, int key, const char *prefix, 
 constexpr key_names_type make_key_names()
 {
     key_names_type names{};
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
     set_name(names, SDLK_BACKSPACE, "backspace");
     set_name(names, SDLK_TAB, "tab");
     set_name(names, SDLK_CLEAR, "clear");
@@ -128,6 +136,7 @@ constexpr key_names_type make_key_names()
     set_name(names, SDLK_POWER, "power");
     set_name(names, SDLK_EURO, "euro");
     set_name(names, SDLK_UNDO, "undo");
+#endif
     return names;
 }
 
@@ -300,7 +309,7 @@ void reset_controls()
 
 const char *key_name(SDLKey key)
 {
-    if (key <= SDLK_UNKNOWN || key >= SDLK_LAST || key_names[key][0] == '\0')
+    if (key <= SDLK_UNKNOWN || key >= named_keys || key_names[key][0] == '\0')
         return nullptr;
     return key_names[key].data();
 }
@@ -310,7 +319,7 @@ SDLKey key_by_name(std::string_view name)
     name = trim(name);
     if (same_name(name, "comma"))
         return SDLK_COMMA;
-    for (int key = 1; key < SDLK_LAST; ++key)
+    for (int key = 1; key < named_keys; ++key)
         if (key_names[key][0] != '\0' && same_name(name, key_names[key].data()))
             return SDLKey(key);
     return SDLK_UNKNOWN;

@@ -6,6 +6,17 @@ namespace play {
 
 namespace {
 
+// The place of a mouse event on the picture (SDL's types for it differ from SDL to SDL).
+template <typename Coordinate>
+void place_on_picture(Coordinate &x, Coordinate &y)
+{
+    int px = x;
+    int py = y;
+    render::to_picture(px, py);
+    x = Coordinate(px);
+    y = Coordinate(py);
+}
+
 // A live event as the loop knows it: false when nothing of it is left for the loop.
 bool live_event(SDL_Event &event, input_context context)
 {
@@ -15,10 +26,10 @@ bool live_event(SDL_Event &event, input_context context)
         return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        render::to_picture(event.button.x, event.button.y);
+        place_on_picture(event.button.x, event.button.y);
         return true;
     case SDL_MOUSEMOTION:
-        render::to_picture(event.motion.x, event.motion.y);
+        place_on_picture(event.motion.x, event.motion.y);
         return true;
     default:
         return translate_event(event, context);

@@ -16,7 +16,7 @@ display_hook settle_display = nullptr;
 show_hook show_display = nullptr;
 resize_hook resize_display = nullptr;
 
-constexpr Uint16 outside = 65535;
+constexpr int outside = 65535;
 int resized_w = 0;  // the size of the last resize not yet followed; 0 when none waits
 int resized_h = 0;
 
@@ -67,7 +67,7 @@ bool toggle_fullscreen()
 
 picture_place_type picture_place;
 
-void to_picture(Uint16 &x, Uint16 &y)
+void to_picture(int &x, int &y)
 {
     const picture_place_type p = picture_place;
     if (p.scale == 1 && p.x == 0 && p.y == 0)
@@ -79,8 +79,8 @@ void to_picture(Uint16 &x, Uint16 &y)
         y = outside;
         return;
     }
-    x = Uint16(px);
-    y = Uint16(py);
+    x = px;
+    y = py;
 }
 
 void set_frame_hooks(show_hook show, resize_hook resize)

@@ -51,7 +51,7 @@ struct picture_place_type {
 extern picture_place_type picture_place;
 // A point of the display (where a mouse event happened) as the point of the picture under
 // it; a point beside the picture becomes (65535, 65535), outside any picture.
-void to_picture(Uint16 &x, Uint16 &y);
+void to_picture(int &x, int &y);
 
 // show presents the frame drawn into screen on the display; resize gives the display the
 // size the player gave the window (in display pixels). Either may be null.

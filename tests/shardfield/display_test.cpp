@@ -134,15 +134,15 @@ TEST(ToPicture, APointOfTheDisplayIsThePictureUnderIt)
     };
     render::picture_place = {2, 160, 118};
     for (const Case &c : cases) {
-        Uint16 x = Uint16(c.x);
-        Uint16 y = Uint16(c.y);
+        int x = c.x;
+        int y = c.y;
         render::to_picture(x, y);
         EXPECT_EQ(x, c.px) << c.x << "," << c.y;
         EXPECT_EQ(y, c.py) << c.x << "," << c.y;
     }
     render::picture_place = {};
-    Uint16 x = 1000;
-    Uint16 y = 2000;
+    int x = 1000;
+    int y = 2000;
     render::to_picture(x, y);  // where SDL reports the picture's own pixels
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 2000);
