@@ -12,9 +12,10 @@ namespace shardfield {
 // The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
 unsigned int start_seed(unsigned int clock_seed);
 
-// The 16-bit surface the game draws into, given the display SDL_SetVideoMode opened. The
-// browser's display is 32-bit whatever is asked, so there the game gets a 480x272 5-6-5
-// surface of its own, and each flip widens it into the page's canvas.
+// The 16-bit surface the game draws into, given the page's display SDL_SetVideoMode
+// opened (the desktop's picture is shardfield/display's; there this gives the display
+// itself). The browser's display is 32-bit whatever is asked, so there the game gets a
+// 480x272 5-6-5 surface of its own, and each flip widens it into the page's canvas.
 SDL_Surface *drawing_surface(SDL_Surface *display);
 
 // The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.

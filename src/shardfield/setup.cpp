@@ -435,7 +435,8 @@ void setup(int argc, char **argv)
     set_caption();
 }
 
-// One mode only: 480x272 at 16 bits, double-buffered, in full screen when asked.
+// The page's one mode: 480x272 at 16 bits, double-buffered, in full screen when asked.
+// (The desktop's window and full screen are shardfield/display's.)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF;
