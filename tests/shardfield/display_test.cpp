@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace {
 
 using shardfield::place_picture;
@@ -102,20 +104,24 @@ TEST(ScalePicture, EachPixelBecomesAScaleByScaleSquare)
     SDL_FreeSurface(picture);
 }
 
-// A display in another format gets the same colours, through SDL's mapping.
+// A display in a format of neither 16 nor 32 bits gets each pixel's colour through SDL's
+// mapping, as near as the two formats allow (SDL 1.2s differ in how they widen 5 bits).
 TEST(ScalePicture, ADisplayOfAnotherFormatGetsTheSameColours)
 {
     SDL_Surface *picture = numbered_picture();
-    SDL_Surface *display = display_of(960, 544, 32);
+    SDL_Surface *display = SDL_CreateRGBSurface(SDL_SWSURFACE, 960, 544, 24, 0x0000FF,
+                                                0x00FF00, 0xFF0000, 0);
+    ASSERT_NE(display, nullptr);
     shardfield::scale_picture(picture, display, {2, 0, 0});
-    for (const auto &[x, y] : {std::pair{0, 0}, {959, 543}, {301, 77}, {480, 272}}) {
-        Uint8 r, g, b, r2, g2, b2;
-        SDL_GetRGB(read_pixel(picture, x / 2, y / 2), picture->format, &r, &g, &b);
-        SDL_GetRGB(read_pixel(display, x, y), display->format, &r2, &g2, &b2);
-        EXPECT_EQ(r, r2);
-        EXPECT_EQ(g, g2);
-        EXPECT_EQ(b, b2);
-    }
+    int far = 0;
+    for (int y = 0; y < 544; y += 3)
+        for (int x = 0; x < 960; x += 5) {
+            Uint8 r, g, b, r2, g2, b2;
+            SDL_GetRGB(read_pixel(picture, x / 2, y / 2), picture->format, &r, &g, &b);
+            SDL_GetRGB(read_pixel(display, x, y), display->format, &r2, &g2, &b2);
+            far += std::abs(r - r2) > 7 || std::abs(g - g2) > 3 || std::abs(b - b2) > 7;
+        }
+    EXPECT_EQ(far, 0);
     SDL_FreeSurface(display);
     SDL_FreeSurface(picture);
 }
