@@ -354,7 +354,8 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         if (reason.empty()) {
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, no_joystick);
-            EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+            EXPECT_EQ(folder_entries(home), (std::vector<std::string>{".shardfield-state",
+                                                                      ".shardfield-state.lock"}));
         } else {
             EXPECT_EQ(run.status, 1);
             const std::string expected =

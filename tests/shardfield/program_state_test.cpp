@@ -21,6 +21,13 @@
 namespace {
 
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
+// What a run of the game leaves in its home.
+const std::vector<std::string> lock_and_state{".shardfield-state", ".shardfield-state.lock"};
+
+std::string not_saved_warning(const std::string &state)
+{
+    return "Warning: the game and the scores were not saved; " + state + " is kept as it was.\n";
+}
 
 std::string read_file(const std::string &path)
 {
@@ -78,8 +85,9 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
     remove_tree(home);
 }
 
-// Under a file-size limit the save fails with its reason, not with SIGXFSZ: the old file
-// stays byte for byte, the temporary file is gone, the status is 0.
+// Under a file-size limit the save fails with its reason, not with SIGXFSZ, and a warning
+// that nothing was saved: the old file stays byte for byte, the temporary file is gone,
+// the status is 0.
 TEST(ProgramStateFile, FileSizeLimitIsReportedAndKeepsTheOldFile)
 {
     const std::string home = make_temp_home();
@@ -92,10 +100,11 @@ TEST(ProgramStateFile, FileSizeLimitIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.err.rfind(no_joystick, 0), 0u) << run.err;
     EXPECT_TRUE(names_temporary_file(run.err.substr(no_joystick.size()), state,
-                                     std::string(": ") + std::strerror(EFBIG) + "\n"))
+                                     std::string(": ") + std::strerror(EFBIG) + "\n" +
+                                         not_saved_warning(state)))
         << run.err;
     EXPECT_EQ(read_file(state), old_bytes);
-    EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+    EXPECT_EQ(folder_entries(home), lock_and_state);
     remove_tree(home);
 }
 

@@ -695,6 +695,7 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
     };
     for (const sound_case &c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(file());  // each a first save: a save keeps the higher high score on disk
         set_sound_game();
         c.change();
         const std::vector<int32_t> saved = snapshot();
@@ -821,9 +822,9 @@ std::string save_in_child(rlim_t file_size_limit = RLIM_INFINITY)
     return errors;
 }
 
-// A failed save keeps the old file byte for byte, leaves no temporary file, and names the
-// file the failing call was about: the fresh temporary file until the rename, the state
-// file in the rename.
+// A failed save keeps the old file byte for byte, leaves no temporary file, names the
+// file the failing call was about (the fresh temporary file until the rename, the state
+// file in the rename) and says that nothing was saved.
 TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
 {
     enum class names { temporary_file, state_file };
@@ -865,7 +866,11 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
         state_path = file();
         fill_distinct();
         const std::string errors = save_in_child(c.file_size_limit);
-        const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
+        const std::string reason = std::string(": ") + std::strerror(c.error) + "\n" +
+                                   (c.old_file ? "Warning: the game and the scores were not"
+                                                 " saved; " + file() + " is kept as it was.\n"
+                                               : "Warning: the game and the scores were not"
+                                                 " saved.\n");
         if (c.named == names::state_file)
             EXPECT_EQ(errors, file() + reason);
         else
