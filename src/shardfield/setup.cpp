@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace shardfield {
 
 SDL_Joystick *js = nullptr;
@@ -146,6 +149,23 @@ void parse_options(int argc, char **argv)
             // Status 1 either way: a usage that cannot be written has nowhere to be reported.
             show_usage(stderr, argv[0]);
             exit_after_output(1);
+        }
+    }
+}
+
+// A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
+// the next file SDL opens, the X connection among them, and a warning written to standard
+// error would then go into it: each closed one is opened on /dev/null. This comes after the
+// options, so that a text asked for on a closed standard output still fails as it should.
+void open_missing_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {  // the lower ones are open, so this is rare
+            dup2(opened, fd);
+            close(opened);
         }
     }
 }
@@ -348,6 +368,7 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
+    open_missing_standard_streams();
     // The only seeding: every random choice follows from it.
     std::srand(start_seed(wall_clock_seed()));
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
