@@ -35,6 +35,11 @@ bool settle_display(int want_fullscreen);
 // reaches is merged into the file.
 bool claim_saved_game(const char *state_path);
 
+// Called once the state file has been read. From then on, should the connection to the
+// window system be lost under the game (the X server ends with the desktop session, or
+// xkill), the game is saved before the program ends. Nothing in the browser.
+void save_on_lost_display();
+
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
 

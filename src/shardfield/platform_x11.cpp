@@ -10,7 +10,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "shardfield/state_file.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -37,6 +40,27 @@ bool window_manager_runs(Display *x)
     if (data != nullptr)
         XFree(data);
     return found;
+}
+
+XIOErrorHandler earlier_io_error_handler = nullptr;  // SDL's or Xlib's, called after ours
+bool display_lost = false;                           // our handler has run
+
+// Xlib calls this once the connection to the X server is lost, and ends the program when
+// it returns; SDL 2 leaves it to Xlib's own handler, the classic SDL 1.2 chains its own
+// to that. No X call may be made any more, and the world is as the last whole step of a
+// frame left it (the connection is only read between steps): the state file is written
+// with plain POSIX calls, then the handler from before reports the lost connection and
+// ends the program with status 1.
+int save_on_io_error(Display *x)
+{
+    if (!display_lost) {
+        display_lost = true;
+        std::fputs("\nError: the connection to the display was lost; the game is saved before"
+                   " the program ends.\n",
+                   stderr);
+        save_state();
+    }
+    return earlier_io_error_handler != nullptr ? earlier_io_error_handler(x) : 0;
 }
 
 // The window's size as a multiple of 480x272, as sdl12-compat was told it.
@@ -94,5 +118,12 @@ bool settle_display(int want_fullscreen)
 #endif
 }
 
+void save_on_lost_display()
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    // Set after SDL's own, which it then calls in turn.
+    earlier_io_error_handler = XSetIOErrorHandler(save_on_io_error);
+#endif
+}
 
 }  // namespace shardfield
