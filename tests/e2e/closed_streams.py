@@ -14,15 +14,19 @@ import time
 
 from Xlib import display
 
-from x_session import find_window, start_xvfb
+from x_session import find_window, game_env, private_xvfb, run_cases
 
 CASES = [("standard error closed", (2,)), ("all three closed", (0, 1, 2))]
 
 
-def run_case(game, name, closed, x, display_name, work):
+def run_case(game, work, name, closed):
     home = tempfile.mkdtemp(dir=work)
-    env = dict(os.environ, HOME=home, DISPLAY=display_name, SDL12COMPAT_WINDOW_SCALING="1")
+    with private_xvfb(work) as display_name:
+        return run_game(game, name, closed, display.Display(display_name),
+                        game_env(home, display_name), home)
 
+
+def run_game(game, name, closed, x, env, home):
     def close_streams():
         for fd in closed:
             os.close(fd)
@@ -34,7 +38,8 @@ def run_case(game, name, closed, x, display_name, work):
         deadline = time.monotonic() + 60
         while find_window(x, "Shardfield") is None:
             if player.poll() is not None:
-                return f"{name}: the game ended with status {player.returncode} before its window showed"
+                return (f"{name}: the game ended with status {player.returncode}"
+                        " before its window showed")
             if time.monotonic() > deadline:
                 return f"{name}: no window appeared"
             time.sleep(0.1)
@@ -57,21 +62,5 @@ def run_case(game, name, closed, x, display_name, work):
     return None
 
 
-def main():
-    game = sys.argv[1]
-    with tempfile.TemporaryDirectory(prefix="shardfield-streams-") as work:
-        server, name = start_xvfb(work)
-        try:
-            x = display.Display(name)
-            failures = [f for f in (run_case(game, case, closed, x, name, work)
-                                    for case, closed in CASES) if f]
-        finally:
-            server.terminate()
-            server.wait()
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases("shardfield-streams-", run_case, CASES))

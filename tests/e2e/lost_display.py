@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End to end: the connection to the X server is lost in the middle of a game (the server
 ends, as with the desktop session, or the window is xkill'ed); the game in progress is
-saved, the game says why it ends, and the program ends with status 1. Runs the real game
+saved, the game says why it ends, and the program ends with status 1, as Xlib ends it. Runs the real game
 on a private Xvfb per case, with HOME in a temporary folder.
 Usage: lost_display.py PATH_TO_SHARDFIELD"""
 import os
@@ -13,10 +13,15 @@ import time
 
 from Xlib import display
 
-from x_session import start_game, start_xvfb
+from x_session import game_env, run_cases, start_game, start_xvfb
 
-MESSAGE = ("\nError: the connection to the display was lost; the game is saved before the"
-           " program ends.\n")
+# The lost connection, or, on the classic SDL 1.2, the X error about the xkill'ed window
+# that comes first.
+MESSAGES = [f"\nError: {why}; the game is saved before the program ends.\n"
+            for why in ("the connection to the display was lost",
+                        "the display sent an error that ends the program")]
+
+CASES = [("the X server ends",), ("xkill",)]
 
 
 def lit_pixels(name, window):
@@ -27,13 +32,13 @@ def lit_pixels(name, window):
     return sum(1 for i in range(0, len(shot) - 2, 3) if shot[i] > 60)
 
 
-def run_case(game, case, work):
+def run_case(game, work, case):
     home = tempfile.mkdtemp(dir=work)
     server, name = start_xvfb(work)
     player = None
     try:
         x = display.Display(name)
-        env = dict(os.environ, HOME=home, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
+        env = game_env(home, name)
         player, window = start_game(game, [], env, x, work)
         # Backspace on the title starts a game; wait until it is on the screen.
         deadline = time.monotonic() + 30
@@ -64,7 +69,7 @@ def run_case(game, case, work):
     errors = open(os.path.join(work, "stderr")).read()
     if status != 1:
         return f"{case}: the game ended with status {status}, not 1"
-    if MESSAGE not in errors:
+    if not any(message in errors for message in MESSAGES):
         return f"{case}: the game did not say why it ended: {errors!r}"
     state = os.path.join(home, ".shardfield-state")
     if not os.path.isfile(state):
@@ -78,18 +83,5 @@ def run_case(game, case, work):
     return None
 
 
-def main():
-    game = sys.argv[1]
-    failures = []
-    with tempfile.TemporaryDirectory(prefix="shardfield-lost-display-") as work:
-        for case in ("the X server ends", "xkill"):
-            failure = run_case(game, case, work)
-            if failure:
-                failures.append(failure)
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases("shardfield-lost-display-", run_case, CASES))
