@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """End to end: the connection to the X server is lost in the middle of a game (the server
 ends, as with the desktop session, or the window is xkill'ed); the game in progress is
-saved, the game says why it ends, and the program ends with status 1, as Xlib ends it. Runs the real game
-on a private Xvfb per case, with HOME in a temporary folder.
+saved, the game says why it ends, and the program ends with status 1, as Xlib ends it.
+Runs the real game on a private Xvfb per case, with HOME in a temporary folder.
 Usage: lost_display.py PATH_TO_SHARDFIELD"""
 import os
 import struct
