@@ -488,6 +488,8 @@ TEST_F(StateFileTest, VersionLineDecidesWhetherTheGameIsRead)
     const version_case cases[] = {
         {"any header text", "Some other game\n2001.12.01\n" + body, true},
         {"empty header line", "\n2001.12.01\n" + body, true},
+        {"254 character first line", std::string(254, 'A') + "\n2001.12.01\n" + body, true},
+        {"255 character first line", std::string(255, 'A') + "\n2001.12.01\n" + body, false},
         {"version inside a long first line", std::string(255, 'A') + "2001.12.01\n" + body, true},
         {"other version", header + "2001.12.02\n" + body, false},
         {"version with a carriage return", header + "2001.12.01\r\n" + body, false},
