@@ -430,20 +430,22 @@ int lock_saves()
     return fd;  // closing it lets the lock go, taken or not
 }
 
-// "the game and the scores", or what this copy may save: the text of the warnings.
-const char *what_is_saved()
+// What this copy may save, for the warnings: "the game and the scores were" or "the high
+// score was".
+const char *what_was_not_saved()
 {
-    return state_save_rule == save_rule::whole ? "the game and the scores" : "the high score";
+    return state_save_rule == save_rule::whole ? "the game and the scores were"
+                                               : "the high score was";
 }
 
 void report_not_saved()
 {
     struct stat old_file;
     if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        std::fprintf(stderr, "Warning: %s were not saved; %s is kept as it was.\n",
-                     what_is_saved(), state_path.c_str());
+        std::fprintf(stderr, "Warning: %s not saved; %s is kept as it was.\n",
+                     what_was_not_saved(), state_path.c_str());
     else
-        std::fprintf(stderr, "Warning: %s were not saved.\n", what_is_saved());
+        std::fprintf(stderr, "Warning: %s not saved.\n", what_was_not_saved());
 }
 
 // Builds the image this copy is to write over the file found on disk, false when there is
