@@ -39,8 +39,11 @@ SDL_Surface *set_mode(int w, int h, Uint32 flags)
     const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF | flags;
     // Only full screen is limited to the screen's modes: a window may be larger than the
     // screen (sdl12-compat's SDL_VideoModeOK refuses that too).
-    if ((flags & SDL_FULLSCREEN) != 0 && SDL_VideoModeOK(w, h, display_depth, mode) == 0)
+    if ((flags & SDL_FULLSCREEN) != 0 && SDL_VideoModeOK(w, h, display_depth, mode) == 0) {
+        SDL_SetError("the display offers no full-screen mode of %d x %d at %d bits", w, h,
+                     display_depth);  // SDL gives no reason of its own here
         return nullptr;
+    }
     return SDL_SetVideoMode(w, h, display_depth, mode);
 }
 
