@@ -320,6 +320,17 @@ bool reopen_display(int want_fullscreen)
     return now_fullscreen == want_fullscreen;
 }
 
+// The window at the size set, else (SDL refusing that size) at w x h.
+SDL_Surface *open_window_else_at(int w, int h)
+{
+    SDL_Surface *display = open_display_mode(0);
+    if (display == nullptr) {
+        set_window_size(w, h);
+        display = open_display_mode(0);
+    }
+    return display;
+}
+
 // The player resized the window: the display takes its size (480x272 at least, which a
 // smaller window grows back to), or keeps the one before when SDL refuses the new one.
 void resize_window(int w, int h)
@@ -332,24 +343,20 @@ void resize_window(int w, int h)
     set_window_size(w, h);
     if (std::max(w, screen_width) == old_w && std::max(h, screen_height) == old_h)
         return;
-    SDL_Surface *display = open_display_mode(0);
-    if (display == nullptr) {
-        set_window_size(old_w, old_h);
-        display = open_display_mode(0);
-    }
+    SDL_Surface *display = open_window_else_at(old_w, old_h);
     if (display == nullptr)
         die_without_display();
     use_display(display);
     show_picture();  // the picture still holds the last frame
 }
 
-// The page: one 480x272 canvas, which the browser scales; the game draws into a surface
-// the platform gives it.
-void open_page_display()
+// Full screen when asked for, else (or when SDL refuses it, after a warning) the window;
+// without even that the start ends.
+SDL_Surface *open_full_screen_or_window(SDL_Surface *(*full)(), SDL_Surface *(*window)())
 {
     SDL_Surface *display = nullptr;
     if (fullscreen) {
-        display = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
+        display = full();
         if (display == nullptr) {
             std::fprintf(stderr, "\nWarning: I could not set up fullscreen video for %dx%d mode.\n",
                          screen_width, screen_height);
@@ -358,22 +365,44 @@ void open_page_display()
         }
     }
     if (!fullscreen) {
-        display = set_vid_mode(0);
+        display = window();
         if (display == nullptr) {
             std::fputs("\nError: I could not open the display.\n", stderr);
             print_sdl_error();
             die();
         }
     }
-    render::set_target(drawing_surface(display));
+    return display;
 }
 
-// The desktop: full screen when asked for (else, or when that fails, the window at its
-// first size, or at 480x272 when SDL refuses that size).
+// The desktop's modes, the reason being the game's own where SDL refuses even the
+// picture's mode. The window first at its first size, then at 480x272.
+SDL_Surface *open_desktop_full_screen()
+{
+    SDL_Surface *display = open_display_mode(1);
+    if (display == nullptr)
+        picture_mode_offered();
+    return display;
+}
+
+SDL_Surface *open_desktop_window()
+{
+    SDL_Surface *display = open_window_else_at(screen_width, screen_height);
+    if (display == nullptr)
+        picture_mode_offered();
+    return display;
+}
+
+// The page has one 480x272 canvas, which the browser scales; the game draws into a
+// surface the platform gives it. The desktop has a window of the game's own (see
+// shardfield/display).
 void open_display()
 {
     if (!display_switches()) {
-        open_page_display();
+        SDL_Surface *canvas = open_full_screen_or_window(
+            [] { return set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE); },
+            [] { return set_vid_mode(0); });
+        render::set_target(drawing_surface(canvas));
         return;
     }
     // Before the first mode is set, current_w and current_h give the desktop's size (0
@@ -385,32 +414,7 @@ void open_display()
     const double scale = first_window_scale(display_settings.scale, desktop_w, desktop_h);
     set_window_size(int(screen_width * scale), int(screen_height * scale));
 
-    // Where SDL refuses even the picture's own mode, that is the reason given.
-    SDL_Surface *display = nullptr;
-    if (fullscreen) {
-        display = open_display_mode(1);
-        if (display == nullptr) {
-            picture_mode_offered();
-            std::fprintf(stderr, "\nWarning: I could not set up fullscreen video for %dx%d mode.\n",
-                         screen_width, screen_height);
-            print_sdl_error();
-            fullscreen = 0;
-        }
-    }
-    if (!fullscreen) {
-        display = open_display_mode(0);
-        if (display == nullptr) {
-            set_window_size(screen_width, screen_height);
-            display = open_display_mode(0);
-        }
-        if (display == nullptr) {
-            picture_mode_offered();
-            std::fputs("\nError: I could not open the display.\n", stderr);
-            print_sdl_error();
-            die();
-        }
-    }
-    use_display(display);
+    use_display(open_full_screen_or_window(open_desktop_full_screen, open_desktop_window));
     render::set_display_hooks(reopen_display, settle_display);
     render::set_frame_hooks(show_picture, resize_window);
     if (fullscreen)
