@@ -5,135 +5,18 @@
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER
 //
 // BUILD_WEB_DIR holds the page (scripts/web builds it); FRAME_DUMPER is the desktop-side
-// program (tests/web/frame_dumper.cpp), run here on SDL's dummy driver.
-import { test, before, after } from 'node:test';
+// program (tests/web/frame_dumper.cpp), run here on SDL's dummy driver. The tests of the
+// page's other parts are in the files imported at the end, run in the same browser.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { browser, browserKeys, chromium, click, compareFrame, frameDumper, frames, here,
+         launchOptions, openPage, origin, pagePoint, persistent, readSession, scratch, seed,
+         showsContinue, continueShown, stateFile, statePath, waitForFrames } from './harness.mjs';
 
-const require = createRequire(import.meta.url);
-const { chromium } = require('./node_modules/playwright-core');
-
-const [webDir, frameDumper] = process.argv.slice(2);
-if (!webDir || !frameDumper) {
-  console.error('usage: node browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER');
-  process.exit(2);
-}
-const here = fileURLToPath(new URL('.', import.meta.url));
 const sessionPath = join(here, 'session.txt');
-const seed = 42;
-const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));
-
-// The page's files over HTTP on 127.0.0.1 (wasm is not loaded from file: URLs).
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.png': 'image/png' };
-const server = createServer((request, response) => {
-  const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  try {
-    const body = readFileSync(join(webDir, path === '/' ? 'index.html' : path));
-    response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-let origin;
-let browser;
-const persistent = [];  // browsers with a profile of their own, closed at the end too
-
-function launchOptions() {
-  return { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-           args: ['--no-sandbox', '--disable-gpu'] };
-}
-
-before(async () => {
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch(launchOptions());
-});
-
-after(async () => {
-  for (const context of persistent)
-    await context.close().catch(() => {});
-  await browser?.close();
-  server.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
-
-// A page that collects console errors and uncaught exceptions.
-async function openPage(context, query, viewport = { width: 1100, height: 700 }) {
-  const page = await context.newPage({ viewport });
-  page.errors = [];
-  page.on('console', message => {
-    if (message.type() === 'error')
-      page.errors.push(message.text());
-  });
-  page.on('pageerror', error => page.errors.push(String(error)));
-  if (query !== null)
-    await page.goto(`${origin}/index.html${query}`);
-  return page;
-}
-
-const frames = page => page.evaluate(() => (Module._shardfield_flips ? Module._shardfield_flips() : 0));
-
-async function waitForFrames(page, count) {
-  await page.waitForFunction(n => typeof Module !== 'undefined' && Module._shardfield_flips &&
-                                  Module._shardfield_flips() >= n, count, { timeout: 30000 });
-}
-
-// The script shared with the frame dumper: { frame, action, args }.
-function readSession() {
-  return readFileSync(sessionPath, 'utf8').split('\n')
-    .map(line => line.replace(/#.*/, '').trim()).filter(Boolean)
-    .map(line => {
-      const [frame, action, ...args] = line.split(/\s+/);
-      return { frame: Number(frame), action, args };
-    });
-}
-
-const browserKeys = { Right: 'ArrowRight', Left: 'ArrowLeft', Up: 'ArrowUp', Return: 'Enter',
-                      Space: ' ', Shift: 'Shift', Tab: 'Tab', Backspace: 'Backspace',
-                      Escape: 'Escape' };
-
-// Where game pixel (x, y) lies on the page: its centre, at the canvas's present scale.
-async function pagePoint(page, x, y) {
-  const box = await page.locator('#canvas').boundingBox();
-  return { x: box.x + (x + 0.5) * box.width / 480, y: box.y + (y + 0.5) * box.height / 272 };
-}
-
-// Compares the page's frame with the desktop's 16-bit pixels, in the page: the game's own
-// 5-6-5 surface value for value, and the canvas's RGBA against each value widened.
-async function compareFrame(page, raw) {
-  return page.evaluate(base64 => {
-    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
-    const expected = new Uint16Array(bytes.buffer);
-    const surface = shardfieldDriver.pixels();
-    const canvas = document.getElementById('canvas');
-    const shown = canvas.getContext('2d').getImageData(0, 0, 480, 272).data;
-    const widen = (value, bits) => (value << (8 - bits)) | (value >> (2 * bits - 8));
-    let surfaceDiffers = 0, canvasDiffers = 0, first = null;
-    for (let i = 0; i < 480 * 272; i++) {
-      const p = expected[i];
-      if (surface[i] !== p)
-        surfaceDiffers++;
-      const rgba = [widen(p >> 11, 5), widen((p >> 5) & 63, 6), widen(p & 31, 5), 255];
-      for (let c = 0; c < 4; c++)
-        if (shown[4 * i + c] !== rgba[c]) {
-          canvasDiffers++;
-          if (first === null)
-            first = { x: i % 480, y: Math.floor(i / 480), shown: Array.from(shown.slice(4 * i, 4 * i + 4)), rgba };
-          break;
-        }
-    }
-    return { surfaceDiffers, canvasDiffers, first, nonBlack: expected.some(p => p !== 0) };
-  }, raw.toString('base64'));
-}
 
 test('the page shows the title with no console errors, and help and version on the page', async () => {
   const context = await browser.newContext();
@@ -225,36 +108,6 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   assert.deepEqual(page.errors, []);
   await context.close();
 });
-
-const statePath = '/home/web_user/.shardfield-state';
-
-// The state file in the game's file system (what the storage gave it, or what it saved
-// last), or null.
-const stateFile = page => page.evaluate(path => {
-  try {
-    return Array.from(FS.readFile(path));
-  } catch {
-    return null;
-  }
-}, statePath);
-
-// Does the title show CONTINUE? Its box (200..280 x 200..215) holds the menu's pure green
-// (0, 255, 0), which nothing else on the title draws (the outline is white).
-const continueShown = () => {
-  const pixels = shardfieldDriver.pixels();
-  let green = 0;
-  for (let y = 200; y <= 215; y++)
-    for (let x = 200; x <= 280; x++)
-      if (pixels[y * 480 + x] === 0x07e0)
-        green++;
-  return green > 20;
-};
-const showsContinue = page => page.evaluate(continueShown);
-
-async function click(page, x, y) {
-  const point = await pagePoint(page, x, y);
-  await page.mouse.click(point.x, point.y);
-}
 
 test('Backspace, Tab and Space reach the game and leave the page where it is', async () => {
   const context = await browser.newContext();
