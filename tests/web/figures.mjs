@@ -6,11 +6,11 @@
 //   node tests/web/figures.mjs BUILD_WEB_DIR DESKTOP_GAME [SECONDS]
 import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { spawn, execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, extname } from 'node:path';
+import { join } from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 import { createRequire } from 'node:module';
+import { serve } from './serve.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('./node_modules/playwright-core');
@@ -63,20 +63,8 @@ for (const file of ['index.html', 'shardfield-page.js', 'shardfield.js', 'shardf
 }
 console.log('total'.padEnd(16), ...totals.map(s => String(s).padStart(9)));
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = createServer((request, response) => {
-  const path = new URL(request.url, 'http://x').pathname;
-  try {
-    const body = readFileSync(join(webDir, path));
-    response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
+const server = await serve(webDir);
+const url = `${server.origin}/index.html`;
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
 const firstFrame = [];
@@ -101,7 +89,7 @@ const rate = (await page.evaluate(() => Module._shardfield_flips()) - framesBefo
 console.log(`\nCPU while playing, per cent of one core (${seconds} s):`);
 console.log(`Chromium headless, all processes: ${browserCpu.toFixed(1)} % at ${rate.toFixed(1)} frames a second`);
 await browser.close();
-server.close();
+await server.close();
 
 // The desktop game under Xvfb, entered into play the same way.
 const home = mkdtempSync(join(tmpdir(), 'shardfield-figures-'));

@@ -4,13 +4,15 @@
 //
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER
 import { before, after } from 'node:test';
-import { createServer } from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { serve } from './serve.mjs';
+
+export { serve };
 
 const require = createRequire(import.meta.url);
 export const { chromium } = require('./node_modules/playwright-core');
@@ -24,34 +26,6 @@ export const pageDir = webDir;  // the page's own files
 export const here = fileURLToPath(new URL('.', import.meta.url));
 export const seed = 42;
 export const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.png': 'image/png', '.css': 'text/css',
-                '.json': 'application/json' };
-
-// Serves the files of dir on 127.0.0.1 (wasm is not loaded from file: URLs); resolves with
-// the origin and a close() that drops every connection, as a network gone would.
-export async function serve(dir) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    try {
-      const body = readFileSync(join(dir, path === '/' ? 'index.html' : path));
-      response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    close: () => new Promise(resolve => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
-}
 
 export let origin;   // of the shared server of pageDir
 export let browser;  // the shared browser
