@@ -2,7 +2,7 @@
 // to the game, keeps the saved game in the browser's storage (IndexedDB) and shows the
 // program's texts when it ends. Loaded before shardfield.js, which reads Module.
 //
-// URL parameters: ?seed=N fixes the random seed; ?arg=--help (and the other options of
+// URL parameters: ?seed=N fixes the random seed (digits only, modulo 2^32); ?arg=--help (and the other options of
 // the desktop game) is passed on the command line; ?test lets a test driver step the frames.
 'use strict';
 
@@ -133,12 +133,28 @@ window.addEventListener('error', event => {
     event.preventDefault();
 });
 
-const seed = params.get('seed');
+// The seed: digits only, taken whole and reduced modulo 2^32 as the desktop's unsigned
+// arithmetic does; anything else is refused rather than replaced by a random game.
+function pageSeed() {
+  const given = params.get('seed');
+  if (given === null)
+    return { seed: undefined };
+  if (!/^[0-9]+$/.test(given)) {
+    const shown = given.length > 40 ? given.slice(0, 40) + '...' : given;
+    return { refused: `?seed= takes a number of digits (0 to 9 only), not "${shown}".` };
+  }
+  let seed = 0;  // below 2^36 at every step, so exact in a double
+  for (const digit of given)
+    seed = (seed * 10 + Number(digit)) % 4294967296;
+  return { seed };
+}
+
+const seed = pageSeed();
 var Module = {
   canvas,
   thisProgram: 'shardfield',
   arguments: params.getAll('arg'),
-  shardfieldSeed: seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : undefined,
+  shardfieldSeed: seed.seed,
   shardfieldTest: params.has('test'),
   shardfieldGate: gate,
   persistState,
@@ -161,3 +177,13 @@ var Module = {
   },
 };
 canvas.focus();
+
+// The game itself, unless the address asks for something it cannot do.
+if (seed.refused) {
+  output.push(seed.refused);
+  showMessages();
+} else {
+  const game = document.createElement('script');
+  game.src = 'shardfield.js';
+  document.body.append(game);
+}

@@ -208,6 +208,10 @@ extern "C" int fsync(int)
     return 0;
 }
 
+// The browser's SDL_Quit has nothing to shut down here but says so on the page, among
+// the game's own texts; the page and its canvas stay as they are.
+extern "C" void SDL_Quit(void) {}
+
 // The SDL calls the game makes on its own 5-6-5 surfaces.
 
 extern "C" Uint32 SDL_MapRGB(const SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b)

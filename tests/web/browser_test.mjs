@@ -341,3 +341,4 @@ test('the canvas takes the largest whole scale that fits, crisp and centred on b
     await context.close();
   }
 });
+import './page_test.mjs';
