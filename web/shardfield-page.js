@@ -35,6 +35,18 @@ function showMessages() {
 
 let running = false;  // main has started and not yet ended
 
+// The first web build saved its file with no permission bits at all, which the file
+// system then refuses to read: the owner gets read and write back before the game looks.
+function repairMode() {
+  try {
+    const mode = FS.stat(statePath).mode;
+    if ((mode & 0o600) !== 0o600)
+      FS.chmod(statePath, mode | 0o600);
+  } catch {
+    // no file
+  }
+}
+
 // The game's own file system copied from and to IndexedDB. A failure of the storage is
 // reported on the console and the game goes on, as it does without a state file.
 function mountStorage() {
@@ -47,6 +59,8 @@ function mountStorage() {
   FS.syncfs(true, error => {
     if (error)
       console.warn('Shardfield: the saved game could not be read from the browser storage:', error);
+    else
+      repairMode();
     Module.removeRunDependency('storage');
   });
 }

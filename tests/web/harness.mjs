@@ -169,3 +169,60 @@ export const continueShown = () => {
   return green > 20;
 };
 export const showsContinue = page => page.evaluate(continueShown);
+
+// The page's store in IndexedDB, reached from a page of the same origin while no game runs
+// there: the state file's entry, or null, and a new one put in its place.
+const store = { database: '/home/web_user', objects: 'FILE_DATA', key: statePath };
+
+export const storedState = page => page.evaluate(({ database, objects, key }) => new Promise((resolve, reject) => {
+  const request = indexedDB.open(database);
+  request.onerror = () => reject(request.error);
+  request.onsuccess = () => {
+    const db = request.result;
+    if (!db.objectStoreNames.contains(objects))
+      return resolve(null);
+    const get = db.transaction([objects]).objectStore(objects).get(key);
+    get.onsuccess = () => resolve(get.result ? { mode: get.result.mode, contents: Array.from(get.result.contents) } : null);
+    get.onerror = () => reject(get.error);
+  };
+}), store);
+
+export const putStoredState = (page, contents, mode = 0o100644) => page.evaluate(({ database, objects, key, contents, mode }) =>
+  new Promise((resolve, reject) => {
+    const request = indexedDB.open(database);
+    request.onerror = () => reject(request.error);
+    request.onupgradeneeded = () => request.result.createObjectStore(objects);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction([objects], 'readwrite');
+      transaction.objectStore(objects).put({ timestamp: new Date(), mode, contents: new Uint8Array(contents) }, key);
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), { ...store, contents, mode });
+
+// The bytes of a state file with a game pending, as the page saves one: a game started
+// and played a little in a page of its own.
+let pendingGame = null;
+export async function savedPendingGame() {
+  if (pendingGame)
+    return pendingGame;
+  const context = await browser.newContext();
+  const page = await openPage(context, '?seed=7');
+  await waitForFrames(page, 5);
+  await click(page, 240, 188);  // START
+  await waitForFrames(page, (await frames(page)) + 30);
+  await page.evaluate(() => Module._shardfield_save_now());
+  pendingGame = await stateFile(page);
+  await context.close();
+  if (pendingGame?.length !== 2766 || pendingGame[33] !== 1)
+    throw new Error('no pending game saved');
+  return pendingGame;
+}
+
+// The page at the site's origin with no game running (the icon's address), for the
+// store to be changed from outside. The favicon the browser asks for there on its own is
+// answered, so that no error of that page is taken for one of the game's.
+export async function atOrigin(page) {
+  await page.route('**/favicon.ico', route => route.fulfill({ status: 204 }));
+  await page.goto(`${origin}/icon.png`);
+}
