@@ -9,6 +9,7 @@
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('canvas');
 const messages = document.getElementById('messages');
+const noticeLine = document.getElementById('notice');
 const home = '/home/web_user';  // the game's HOME in emscripten's file system
 const statePath = home + '/.shardfield-state';
 const output = [];              // everything the program printed, for the page at the end
@@ -24,6 +25,12 @@ function fitCanvas() {
 }
 window.addEventListener('resize', fitCanvas);
 fitCanvas();
+
+// A line over the top of the page, for what the player must know while playing.
+function notice(text) {
+  noticeLine.textContent = text;
+  noticeLine.hidden = false;
+}
 
 function showMessages() {
   const text = output.join('\n').replace(/^\n+/, '');
@@ -65,26 +72,44 @@ function mountStorage() {
   });
 }
 
+// The last write to the browser storage: settles with null once it has committed, or
+// with the reason it failed.
+let saving = Promise.resolve(null);
+
 // The state file, straight into IDBFS's store. The transaction is begun at once, so that
 // it still commits when this runs as the page goes away; syncfs would first look through
-// the store asynchronously, and those steps never run then.
+// the store asynchronously, and those steps never run then. A failure is said on the page:
+// a full store accepts the write and then aborts the whole transaction.
 function persistState() {
-  const db = IDBFS.dbs[home];
-  const report = error => console.warn('Shardfield: the saved game could not be written to the browser storage:', error);
-  if (!db)
-    return report('no storage');
-  IDBFS.loadLocalEntry(statePath, (error, entry) => {
-    if (error)
-      return report(error);
-    try {
-      const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      transaction.onerror = () => report(transaction.error);
-      IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
-      if (transaction.commit)
-        transaction.commit();  // now, not when this task ends: the page may be going
-    } catch (thrown) {
-      report(thrown);
-    }
+  saving = new Promise(resolve => {
+    const db = IDBFS.dbs[home];
+    const fail = error => {
+      const reason = error?.name === 'QuotaExceededError' ? "the browser's storage for this site is full (QuotaExceededError)"
+                   : error instanceof Error || error instanceof DOMException
+                   ? (error.message ? `${error.name}: ${error.message}` : error.name) : String(error);
+      console.warn('Shardfield: the saved game could not be written to the browser storage:', reason);
+      resolve(reason);
+    };
+    if (!db)
+      return fail('no storage');
+    IDBFS.loadLocalEntry(statePath, (error, entry) => {
+      if (error)
+        return fail(error);
+      try {
+        const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        transaction.oncomplete = () => resolve(null);
+        transaction.onabort = () => fail(transaction.error || 'the write was abandoned');
+        IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
+        if (transaction.commit)
+          transaction.commit();  // now, not when this task ends: the page may be going
+      } catch (thrown) {
+        fail(thrown);
+      }
+    });
+  });
+  saving.then(failure => {
+    if (failure && running)
+      notice(`The game could not be saved: ${failure}`);
   });
 }
 
@@ -178,11 +203,16 @@ var Module = {
   printErr: text => { console.warn(text); output.push(text); },
   onExit: status => {
     running = false;
-    if (status !== 0)
+    if (status !== 0) {
       console.error('Shardfield ended with status ' + status);
-    else
-      output.push('\nShardfield has ended. Reload the page to play again.');
-    showMessages();
+      showMessages();
+      return;
+    }
+    saving.then(failure => {
+      output.push(failure ? `\nShardfield has ended, but the game could not be saved: ${failure}`
+                          : '\nShardfield has ended. Reload the page to play again.');
+      showMessages();
+    });
   },
   onAbort: what => {
     running = false;

@@ -65,11 +65,18 @@ export async function openPage(context, query, viewport = { width: 1100, height:
   return page;
 }
 
-export const frames = page => page.evaluate(() => (Module._shardfield_flips ? Module._shardfield_flips() : 0));
+// Frames the game has shown; 0 until its code is ready (the export exists before that).
+const shownFrames = () => {
+  try {
+    return Module._shardfield_flips();
+  } catch {
+    return 0;
+  }
+};
+export const frames = page => page.evaluate(shownFrames);
 
 export async function waitForFrames(page, count) {
-  await page.waitForFunction(n => typeof Module !== 'undefined' && Module._shardfield_flips &&
-                                  Module._shardfield_flips() >= n, count, { timeout: 30000 });
+  await page.waitForFunction(`(${shownFrames})() >= ${Number(count)}`, null, { timeout: 30000 });
 }
 
 // A script shared with the frame dumper: { frame, action, args }.
