@@ -1,17 +1,17 @@
 // The page around the web build of Shardfield: sizes the canvas, hands the URL's options
-// to the game, keeps the saved game in the browser's storage (IndexedDB) and shows the
-// program's texts when it ends. Loaded before shardfield.js, which reads Module.
+// to the game, has the saved game kept in the browser's storage (store.js) and shows the
+// program's texts when it ends. Loaded after the page's other scripts; it starts the game
+// (shardfield.js, which reads Module).
 //
-// URL parameters: ?seed=N fixes the random seed (digits only, modulo 2^32); ?arg=--help (and the other options of
-// the desktop game) is passed on the command line; ?test lets a test driver step the frames.
+// URL parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
+// ?arg=--help (and the other options of the desktop game) is passed on the command line;
+// ?test lets a test driver step the frames.
 'use strict';
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('canvas');
 const messages = document.getElementById('messages');
 const noticeLine = document.getElementById('notice');
-const home = '/home/web_user';  // the game's HOME in emscripten's file system
-const statePath = home + '/.shardfield-state';
 const output = [];              // everything the program printed, for the page at the end
 
 // The largest whole scale, counted in device pixels so that each game pixel is a block of
@@ -42,76 +42,28 @@ function showMessages() {
 
 let running = false;  // main has started and not yet ended
 
-// The first web build saved its file with no permission bits at all, which the file
-// system then refuses to read: the owner gets read and write back before the game looks.
-function repairMode() {
-  try {
-    const mode = FS.stat(statePath).mode;
-    if ((mode & 0o600) !== 0o600)
-      FS.chmod(statePath, mode | 0o600);
-  } catch {
-    // no file
-  }
-}
-
-// The game's own file system copied from and to IndexedDB. A failure of the storage is
-// reported on the console and the game goes on, as it does without a state file.
-function mountStorage() {
-  if (typeof indexedDB === 'undefined' || !indexedDB) {
-    console.warn('Shardfield: this browser offers no storage (IndexedDB); the game is not kept.');
-    return;
-  }
-  FS.mount(IDBFS, {}, home);
-  Module.addRunDependency('storage');
-  FS.syncfs(true, error => {
-    if (error)
-      console.warn('Shardfield: the saved game could not be read from the browser storage:', error);
-    else
-      repairMode();
-    Module.removeRunDependency('storage');
-  });
-}
-
-// The last write to the browser storage: settles with null once it has committed, or
-// with the reason it failed.
-let saving = Promise.resolve(null);
-
-// The state file, straight into IDBFS's store. The transaction is begun at once, so that
-// it still commits when this runs as the page goes away; syncfs would first look through
-// the store asynchronously, and those steps never run then. A failure is said on the page:
-// a full store accepts the write and then aborts the whole transaction.
+// What the game has just saved, into the browser's storage (store.js); a failure is said
+// over the game while it goes on.
 function persistState() {
-  saving = new Promise(resolve => {
-    const db = IDBFS.dbs[home];
-    const fail = error => {
-      const reason = error?.name === 'QuotaExceededError' ? "the browser's storage for this site is full (QuotaExceededError)"
-                   : error instanceof Error || error instanceof DOMException
-                   ? (error.message ? `${error.name}: ${error.message}` : error.name) : String(error);
-      console.warn('Shardfield: the saved game could not be written to the browser storage:', reason);
-      resolve(reason);
-    };
-    if (!db)
-      return fail('no storage');
-    IDBFS.loadLocalEntry(statePath, (error, entry) => {
-      if (error)
-        return fail(error);
-      try {
-        const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-        transaction.oncomplete = () => resolve(null);
-        transaction.onabort = () => fail(transaction.error || 'the write was abandoned');
-        IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
-        if (transaction.commit)
-          transaction.commit();  // now, not when this task ends: the page may be going
-      } catch (thrown) {
-        fail(thrown);
-      }
-    });
-  });
-  saving.then(failure => {
+  Shardfield.store.persist().then(failure => {
     if (failure && running)
       notice(`The game could not be saved: ${failure}`);
   });
 }
+
+// Before the game starts: the saved game from the storage, and whether this tab may save.
+function loadStorage() {
+  Module.addRunDependency('storage');
+  Shardfield.store.start().then(claimed => {
+    Module.shardfieldClaimed = claimed;
+    if (!claimed)
+      notice(anotherTab);
+    Module.removeRunDependency('storage');
+  });
+}
+
+const anotherTab = 'Shardfield is open in another tab or window: this one plays, but saves no game; ' +
+                   'a higher high score it reaches is kept.';
 
 // A hidden or closed page may never come back: the game as it stands is saved.
 function saveNow() {
@@ -197,25 +149,29 @@ var Module = {
   shardfieldTest: params.has('test'),
   shardfieldGate: gate,
   persistState,
-  preRun: [mountStorage],
+  preRun: [loadStorage],
   onRuntimeInitialized: () => { running = true; },
   print: text => { console.log(text); output.push(text); },
   printErr: text => { console.warn(text); output.push(text); },
   onExit: status => {
     running = false;
+    Shardfield.store.release();
     if (status !== 0) {
       console.error('Shardfield ended with status ' + status);
       showMessages();
       return;
     }
-    saving.then(failure => {
+    Shardfield.store.saving().then(failure => {
       output.push(failure ? `\nShardfield has ended, but the game could not be saved: ${failure}`
-                          : '\nShardfield has ended. Reload the page to play again.');
+                  : Shardfield.store.claimed() ? '\nShardfield has ended. Reload the page to play again.'
+                  : '\nShardfield has ended. This tab saved no game, since Shardfield is open in another tab or ' +
+                    'window; a higher high score it reached is kept.');
       showMessages();
     });
   },
   onAbort: what => {
     running = false;
+    Shardfield.store.release();
     output.push('\nShardfield stopped: ' + what);
     showMessages();
   },

@@ -120,6 +120,9 @@ EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height), {
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.
 EM_ASYNC_JS(void, wait_for_driver, (int frame), { await Module['shardfieldGate'](frame); });
 
+// The page asked the other tabs before the game started (web/store.js).
+EM_JS(int, page_claimed_saved_game, (), { return Module['shardfieldClaimed'] === false ? 0 : 1; });
+
 EM_JS(void, page_persist_state, (), {
     if (Module['persistState'])
         Module['persistState']();
@@ -172,7 +175,7 @@ bool settle_display(int)
 
 bool claim_saved_game(const char *)
 {
-    return true;  // the page claims it for now
+    return page_claimed_saved_game() != 0;
 }
 
 void persist_state()

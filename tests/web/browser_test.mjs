@@ -9,14 +9,11 @@
 // page's other parts are in the files imported at the end, run in the same browser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
-import { browser, browserKeys, chromium, click, compareFrame, frameDumper, frames, here,
-         launchOptions, openPage, origin, pagePoint, persistent, readSession, scratch, seed,
-         showsContinue, continueShown, stateFile, statePath, waitForFrames } from './harness.mjs';
-
-const sessionPath = join(here, 'session.txt');
+import { assertFrameMatches, atOrigin, browser, chromium, click, continueShown, desktopFrames,
+         frames, launchOptions, openPage, origin, persistent, playStep, putStoredState,
+         readSession, scratch, seed, showsContinue, stateFile, waitForFrames } from './harness.mjs';
 
 test('the page shows the title with no console errors, and help and version on the page', async () => {
   const context = await browser.newContext();
@@ -43,13 +40,7 @@ test('the page shows the title with no console errors, and help and version on t
 });
 
 test('the same frames as the desktop build for the same seed, keys, mouse and gamepad, at scale 2', async () => {
-  const out = mkdtempSync(join(scratch, 'frames-'));
-  const home = mkdtempSync(join(scratch, 'home-'));
-  execFileSync(frameDumper, [String(seed), sessionPath, out],
-               { env: { ...process.env, HOME: home, SDL_VIDEODRIVER: 'dummy' }, stdio: 'pipe' });
-  const desktop = Object.fromEntries(readFileSync(join(out, 'frames.txt'), 'utf8').trim().split('\n')
-    .map(line => line.split(' '))
-    .map(([name, frame, loop, score, lives]) => [name, { frame: Number(frame), loop, score: Number(score), lives: Number(lives) }]));
+  const { out, dumps: desktop } = desktopFrames();
   // The session is what it claims to be on the desktop.
   assert.equal(desktop['title-fly-in'].loop, 'title');
   assert.ok(desktop['game-hit'].score > 0, 'a hit scores');
@@ -74,34 +65,12 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   let compared = 0;
   for (const step of readSession()) {
     await page.evaluate(n => shardfieldDriver.runTo(n), step.frame);
-    const [first, second] = step.args;
+    const [first] = step.args;
     if (step.action === 'dump') {
-      const result = await compareFrame(page, readFileSync(join(out, `${first}.raw`)));
-      assert.ok(result.nonBlack, `${first}: the desktop frame shows something`);
-      assert.equal(result.surfaceDiffers, 0, `${first}: pixels of the game's surface differ`);
-      assert.equal(result.canvasDiffers, 0, `${first}: canvas pixels differ, first ${JSON.stringify(result.first)}`);
+      await assertFrameMatches(assert, page, out, first);
       compared++;
-    } else if (step.action === 'down') {
-      await page.keyboard.down(browserKeys[first]);
-    } else if (step.action === 'up') {
-      await page.keyboard.up(browserKeys[first]);
-    } else if (step.action === 'press') {
-      await page.keyboard.press(browserKeys[first]);
-    } else if (step.action === 'click') {
-      const point = await pagePoint(page, Number(first), Number(second));
-      await page.mouse.click(point.x, point.y);
-    } else if (step.action === 'joy-down' || step.action === 'joy-up') {
-      await page.evaluate(([button, pressed]) => {
-        testPad.buttons[button] = { pressed, value: pressed ? 1 : 0 };
-        testPad.timestamp++;
-      }, [Number(first), step.action === 'joy-down']);
-    } else if (step.action === 'joy-axis') {
-      await page.evaluate(([axis, value]) => {
-        testPad.axes[axis] = value >= 0 ? value / 32767 : value / 32768;
-        testPad.timestamp++;
-      }, [Number(first), Number(second)]);
     } else {
-      assert.fail(`unknown step ${step.action}`);
+      await playStep(page, step);
     }
   }
   assert.equal(compared, Object.keys(desktop).length);
@@ -249,18 +218,8 @@ test('a game left pending survives a reload, a closed page and a restarted brows
 
   // Damaged storage is a damaged file: reported, and the game starts afresh. It is
   // damaged from another page of the site, while no game runs that could save over it.
-  await page.goto(`${origin}/icon.png`);
-  await page.evaluate(([path, home]) => new Promise((resolve, reject) => {
-    const request = indexedDB.open(home);
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
-      const contents = new TextEncoder().encode('Shardfield State File\nnot a version\n');
-      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents }, path);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), [statePath, '/home/web_user']);
+  await atOrigin(page);
+  await putStoredState(page, Array.from(new TextEncoder().encode('Shardfield State File\nnot a version\n')));
   const warnings = [];
   page.on('console', message => warnings.push(message.text()));
   page.errors = [];

@@ -152,7 +152,7 @@ export async function assertFrameMatches(assert, page, out, name) {
   assert.equal(result.canvasDiffers, 0, `${name}: canvas pixels differ, first ${JSON.stringify(result.first)}`);
 }
 
-export const statePath = '/home/web_user/.shardfield-state';
+export const statePath = '/home/shardfield/.shardfield-state';
 
 // The state file in the game's file system (what the storage gave it, or what it saved
 // last), or null.
@@ -177,11 +177,13 @@ export const continueShown = () => {
 };
 export const showsContinue = page => page.evaluate(continueShown);
 
-// The page's store in IndexedDB, reached from a page of the same origin while no game runs
-// there: the state file's entry, or null, and a new one put in its place.
-const store = { database: '/home/web_user', objects: 'FILE_DATA', key: statePath };
+// The page's store in IndexedDB (web/store.js), reached from a page of the same origin
+// while no game runs there: the state file's entry, or null, and a new one put in its
+// place. The first web builds kept it in emscripten's generic home (legacyStore).
+export const gameStore = { database: 'shardfield', objects: 'files', key: '.shardfield-state' };
+export const legacyStore = { database: '/home/web_user', objects: 'FILE_DATA', key: '/home/web_user/.shardfield-state' };
 
-export const storedState = page => page.evaluate(({ database, objects, key }) => new Promise((resolve, reject) => {
+export const storedState = (page, store = gameStore) => page.evaluate(({ database, objects, key }) => new Promise((resolve, reject) => {
   const request = indexedDB.open(database);
   request.onerror = () => reject(request.error);
   request.onsuccess = () => {
@@ -189,12 +191,15 @@ export const storedState = page => page.evaluate(({ database, objects, key }) =>
     if (!db.objectStoreNames.contains(objects))
       return resolve(null);
     const get = db.transaction([objects]).objectStore(objects).get(key);
-    get.onsuccess = () => resolve(get.result ? { mode: get.result.mode, contents: Array.from(get.result.contents) } : null);
+    get.onsuccess = () => {
+      resolve(get.result ? { mode: get.result.mode, contents: Array.from(get.result.contents) } : null);
+      db.close();
+    };
     get.onerror = () => reject(get.error);
   };
 }), store);
 
-export const putStoredState = (page, contents, mode = 0o100644) => page.evaluate(({ database, objects, key, contents, mode }) =>
+export const putStoredState = (page, contents, { mode = 0o100644, store = gameStore } = {}) => page.evaluate(({ database, objects, key, contents, mode }) =>
   new Promise((resolve, reject) => {
     const request = indexedDB.open(database);
     request.onerror = () => reject(request.error);
@@ -202,7 +207,10 @@ export const putStoredState = (page, contents, mode = 0o100644) => page.evaluate
     request.onsuccess = () => {
       const transaction = request.result.transaction([objects], 'readwrite');
       transaction.objectStore(objects).put({ timestamp: new Date(), mode, contents: new Uint8Array(contents) }, key);
-      transaction.oncomplete = resolve;
+      transaction.oncomplete = () => {
+        request.result.close();
+        resolve();
+      };
       transaction.onerror = () => reject(transaction.error);
     };
   }), { ...store, contents, mode });
@@ -232,4 +240,42 @@ export async function savedPendingGame() {
 export async function atOrigin(page) {
   await page.route('**/favicon.ico', route => route.fulfill({ status: 204 }));
   await page.goto(`${origin}/icon.png`);
+}
+
+// One step of a session other than a dump, given to the page as the player would: keys,
+// the mouse, and the buttons and stick of the scripted gamepad (window.testPad).
+export async function playStep(page, step) {
+  const [first, second] = step.args;
+  if (step.action === 'down') {
+    await page.keyboard.down(browserKeys[first]);
+  } else if (step.action === 'up') {
+    await page.keyboard.up(browserKeys[first]);
+  } else if (step.action === 'press') {
+    await page.keyboard.press(browserKeys[first]);
+  } else if (step.action === 'click') {
+    await click(page, Number(first), Number(second));
+  } else if (step.action === 'joy-down' || step.action === 'joy-up') {
+    await page.evaluate(([button, pressed]) => {
+      testPad.buttons[button] = { pressed, value: pressed ? 1 : 0 };
+      testPad.timestamp++;
+    }, [Number(first), step.action === 'joy-down']);
+  } else if (step.action === 'joy-axis') {
+    await page.evaluate(([axis, value]) => {
+      testPad.axes[axis] = value >= 0 ? value / 32767 : value / 32768;
+      testPad.timestamp++;
+    }, [Number(first), Number(second)]);
+  } else {
+    throw new Error(`unknown step ${step.action}`);
+  }
+}
+
+// Plays the session's steps on a page in the test mode up to the given frame (dumps are
+// passed over): the same game as the desktop's up to there.
+export async function playSessionTo(page, steps, lastFrame) {
+  for (const step of steps.filter(step => step.frame <= lastFrame)) {
+    await page.evaluate(n => shardfieldDriver.runTo(n), step.frame);
+    if (step.action !== 'dump')
+      await playStep(page, step);
+  }
+  await page.evaluate(n => shardfieldDriver.runTo(n), lastFrame);
 }
