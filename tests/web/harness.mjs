@@ -66,6 +66,7 @@ export async function openPage(context, query, viewport = { width: 1100, height:
 }
 
 // Frames the game has shown; 0 until its code is ready (the export exists before that).
+// Functions, not strings, go to the page: its policy refuses eval.
 const shownFrames = () => {
   try {
     return Module._shardfield_flips();
@@ -76,7 +77,13 @@ const shownFrames = () => {
 export const frames = page => page.evaluate(shownFrames);
 
 export async function waitForFrames(page, count) {
-  await page.waitForFunction(`(${shownFrames})() >= ${Number(count)}`, null, { timeout: 30000 });
+  await page.waitForFunction(n => {
+    try {
+      return Module._shardfield_flips() >= n;
+    } catch {
+      return false;
+    }
+  }, count, { timeout: 30000 });
 }
 
 // A script shared with the frame dumper: { frame, action, args }.

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { browser, compareFrame, frameDumper, openPage, origin, scratch, waitForFrames } from './harness.mjs';
+import { browser, click, compareFrame, frameDumper, frames, openPage, origin, scratch,
+         waitForFrames } from './harness.mjs';
 
 test('after Tab on the title the page shows only the game\'s own texts', async () => {
   const context = await browser.newContext();
@@ -55,5 +56,44 @@ test('?seed= takes every digit, modulo 2^32 as the desktop does, and refuses wha
     assert.equal(await page.evaluate(() => typeof Module._shardfield_flips === 'function' ? Module._shardfield_flips() : 0), 0,
                  `?seed=${given}: no game runs`);
   }
+  await context.close();
+});
+
+test('a strict Content-Security-Policy: scripts only from the page\'s folder, and the game plays under it', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', event =>
+      window.violations.push(`${event.violatedDirective} ${event.blockedURI}`));
+  });
+  const page = await openPage(context, '');
+  await waitForFrames(page, 5);
+  await click(page, 240, 188);  // START: into play
+  await waitForFrames(page, (await frames(page)) + 20);
+  assert.deepEqual(await page.evaluate(() => window.violations), [], 'nothing the page does is refused');
+
+  // What the policy refuses: an inline script, an inline handler, code from a string (a
+  // string timer: the page's own eval, which the test driver's calls would not meet), and
+  // a script from elsewhere.
+  const refused = await page.evaluate(async () => {
+    window.ran = [];
+    const inline = document.createElement('script');
+    inline.textContent = 'window.ran.push("inline")';
+    document.body.append(inline);
+    const handler = document.createElement('div');
+    handler.setAttribute('onclick', 'window.ran.push("handler")');
+    document.body.append(handler);
+    handler.click();
+    setTimeout('window.ran.push("string")', 0);
+    await new Promise(resolve => setTimeout(resolve, 50));
+    const foreign = document.createElement('script');
+    foreign.src = 'http://localhost:9/elsewhere.js';
+    const gone = new Promise(resolve => { foreign.onerror = resolve; });
+    document.body.append(foreign);
+    await gone;
+    return { ran: window.ran, violations: window.violations.map(v => v.split(' ')[0]) };
+  });
+  assert.deepEqual(refused.ran, []);
+  assert.deepEqual(refused.violations.sort(), ['script-src', 'script-src-attr', 'script-src-elem', 'script-src-elem']);
   await context.close();
 });
