@@ -1,30 +1,28 @@
-// The page around the web build of Shardfield: sizes the canvas, hands the URL's options
-// to the game, has the saved game kept in the browser's storage (store.js) and shows the
-// program's texts when it ends. Loaded after the page's other scripts; it starts the game
-// (shardfield.js, which reads Module).
+// The page around the web build of Shardfield: hands the address's options to the game,
+// starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
+// the window events the game knows, has the saved game kept (store.js), shows what the game
+// printed when it ends and offers to play again. Loaded after the page's other scripts
+// (screen.js, touch.js, gamepad.js, driver.js), each of which owns one part of the page and
+// is reached through window.Shardfield.
 //
-// URL parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
+// Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
 // ?arg=--help (and the other options of the desktop game) is passed on the command line;
-// ?test lets a test driver step the frames.
+// ?test lets a test driver step the frames (driver.js).
 'use strict';
+
+window.Shardfield = window.Shardfield || {};
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('canvas');
 const messages = document.getElementById('messages');
+const texts = document.getElementById('texts');
+const again = document.getElementById('again');
 const noticeLine = document.getElementById('notice');
-const output = [];              // everything the program printed, for the page at the end
+const build = document.querySelector('meta[name="shardfield-build"]').content;
+const output = [];  // everything the program printed, for the page at the end
+let running = false;  // main has started and not yet ended
 
-// The largest whole scale, counted in device pixels so that each game pixel is a block of
-// whole device pixels, at which 480x272 fits the window; at least 1.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / 480, innerHeight * ratio / 272)));
-  const root = document.documentElement.style;
-  root.setProperty('--canvas-width', (480 * scale / ratio) + 'px');
-  root.setProperty('--canvas-height', (272 * scale / ratio) + 'px');
-}
-window.addEventListener('resize', fitCanvas);
-fitCanvas();
+Shardfield.page = { running: () => running, notice };
 
 // A line over the top of the page, for what the player must know while playing.
 function notice(text) {
@@ -32,15 +30,32 @@ function notice(text) {
   noticeLine.hidden = false;
 }
 
-function showMessages() {
+function showMessages(offerAgain = false) {
   const text = output.join('\n').replace(/^\n+/, '');
-  if (text) {
-    messages.textContent = text;
-    messages.hidden = false;
-  }
+  if (!text)
+    return;
+  texts.textContent = text;
+  messages.hidden = false;
+  again.hidden = !offerAgain;
+  if (offerAgain)
+    again.focus();
 }
 
-let running = false;  // main has started and not yet ended
+// A fresh run of the page as it was asked for, less the options that only print a text;
+// the game saved at the end is there as CONTINUE.
+again.addEventListener('click', () => {
+  const query = new URLSearchParams(location.search);
+  query.delete('arg');
+  const rest = query.toString();
+  location.assign(location.pathname + (rest ? '?' + rest : ''));
+});
+// The game's SDL still holds every key back from the page: the button takes its own.
+window.addEventListener('keydown', event => {
+  if (!again.hidden && (event.key === 'Enter' || event.key === ' ')) {
+    event.preventDefault();
+    again.click();
+  }
+}, true);
 
 // What the game has just saved, into the browser's storage (store.js); a failure is said
 // over the game while it goes on.
@@ -50,6 +65,9 @@ function persistState() {
       notice(`The game could not be saved: ${failure}`);
   });
 }
+
+const anotherTab = 'Shardfield is open in another tab or window: this one plays, but saves no game; ' +
+                   'a higher high score it reaches is kept.';
 
 // Before the game starts: the saved game from the storage, and whether this tab may save.
 function loadStorage() {
@@ -62,65 +80,34 @@ function loadStorage() {
   });
 }
 
-const anotherTab = 'Shardfield is open in another tab or window: this one plays, but saves no game; ' +
-                   'a higher high score it reaches is kept.';
-
 // A hidden or closed page may never come back: the game as it stands is saved.
 function saveNow() {
   if (running)
     Module._shardfield_save_now();
 }
+
+// Hidden, shown, focus lost and back: the game hears of it as of its desktop window, and
+// pauses as there.
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden')
+  const hidden = document.visibilityState === 'hidden';
+  if (running)
+    Module._shardfield_page_shown(hidden ? 0 : 1);
+  if (hidden)
     saveNow();
 });
+window.addEventListener('blur', () => running && Module._shardfield_page_focused(0));
+window.addEventListener('focus', () => running && Module._shardfield_page_focused(1));
 window.addEventListener('beforeunload', saveNow);  // earlier, so the storage has more time
 window.addEventListener('pagehide', saveNow);
 
-// F11 is the game's; the browser's other keys are held back by SDL while the page has focus.
-document.addEventListener('keydown', event => {
-  if (event.key === 'F11')
-    event.preventDefault();
-});
-
-// The test driver's gate (?test only): after each frame the game waits here until the
-// driver has let it run to a later frame.
-const driver = { frame: 0, target: 0, release: null, waiters: [] };
-function gate(frame) {
-  driver.frame = frame;
-  driver.waiters = driver.waiters.filter(waiter => {
-    if (frame < waiter.frame)
-      return true;
-    waiter.resolve(frame);
-    return false;
-  });
-  if (frame < driver.target)
-    return Promise.resolve();
-  return new Promise(resolve => { driver.release = resolve; });
-}
-window.shardfieldDriver = {
-  // Runs the game until frame n has been shown and the game waits; resolves with n.
-  runTo(n) {
-    if (n <= driver.frame && driver.release)
-      return Promise.resolve(driver.frame);
-    driver.target = n;
-    const reached = new Promise(resolve => driver.waiters.push({ frame: n, resolve }));
-    if (driver.release) {
-      const release = driver.release;
-      driver.release = null;
-      release();
-    }
-    return reached;
-  },
-  frame: () => driver.frame,
-  // The frame as the game drew it: 480x272 5-6-5 values.
-  pixels: () => Array.from(new Uint16Array(HEAPU8.buffer, Module._shardfield_frame_pixels(), 480 * 272)),
-};
-
 // A program that ends after it has slept ends with emscripten's ExitStatus thrown from a
-// timer; Module.onExit has heard of it already, so it is no error of the page.
+// timer or a promise; Module.onExit has heard of it already, so it is no error of the page.
 window.addEventListener('error', event => {
   if (event.error && event.error.name === 'ExitStatus')
+    event.preventDefault();
+});
+window.addEventListener('unhandledrejection', event => {
+  if (event.reason && event.reason.name === 'ExitStatus')
     event.preventDefault();
 });
 
@@ -140,14 +127,39 @@ function pageSeed() {
   return { seed };
 }
 
+// What the page says when the game has ended well, once its last save has settled.
+function closingWords(failure) {
+  if (failure)
+    return `Shardfield has ended, but the game could not be saved: ${failure}`;
+  if (failure === undefined)
+    return 'Shardfield has ended.';  // nothing to save: an option that only prints
+  if (!Shardfield.store.claimed())
+    return 'Shardfield has ended. This tab saved no game, since Shardfield is open in another tab or ' +
+           'window; a higher high score it reached is kept.';
+  return 'Shardfield has ended, and the game has been saved.';
+}
+
+// The browser's SDL decodes each picture into a canvas of its own, off the page, and reads
+// it back into memory; it then reuses that canvas for the next picture, whose read is the
+// canvas's second, which Chromium warns about. Those canvases are made for reading.
+const getContext = HTMLCanvasElement.prototype.getContext;
+HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+  if (type === '2d' && !this.isConnected)
+    attributes = { willReadFrequently: true, ...attributes };
+  return getContext.call(this, type, attributes);
+};
+
 const seed = pageSeed();
 var Module = {
   canvas,
   thisProgram: 'shardfield',
   arguments: params.getAll('arg'),
+  // Every file of the game is asked for as this build's, so that the service worker (sw.js)
+  // gives this build's and no other's.
+  locateFile: path => `${path}?v=${build}`,
   shardfieldSeed: seed.seed,
   shardfieldTest: params.has('test'),
-  shardfieldGate: gate,
+  shardfieldGate: Shardfield.driver.gate,
   persistState,
   preRun: [loadStorage],
   onRuntimeInitialized: () => { running = true; },
@@ -155,6 +167,7 @@ var Module = {
   printErr: text => { console.warn(text); output.push(text); },
   onExit: status => {
     running = false;
+    Shardfield.driver.end();
     Shardfield.store.release();
     if (status !== 0) {
       console.error('Shardfield ended with status ' + status);
@@ -162,15 +175,13 @@ var Module = {
       return;
     }
     Shardfield.store.saving().then(failure => {
-      output.push(failure ? `\nShardfield has ended, but the game could not be saved: ${failure}`
-                  : Shardfield.store.claimed() ? '\nShardfield has ended. Reload the page to play again.'
-                  : '\nShardfield has ended. This tab saved no game, since Shardfield is open in another tab or ' +
-                    'window; a higher high score it reached is kept.');
-      showMessages();
+      output.push('\n' + closingWords(failure));
+      showMessages(true);
     });
   },
   onAbort: what => {
     running = false;
+    Shardfield.driver.end();
     Shardfield.store.release();
     output.push('\nShardfield stopped: ' + what);
     showMessages();
@@ -178,12 +189,23 @@ var Module = {
 };
 canvas.focus();
 
-// The game itself, unless the address asks for something it cannot do.
-if (seed.refused) {
+// The game itself, unless the page cannot run it or the address asks for what it cannot do.
+if (location.protocol === 'file:') {
+  output.push('This page was opened straight from the disk, where browsers do not load the ' +
+              "game's WebAssembly. Serve its folder with any web server instead: from the game's " +
+              'source, scripts/web --serve serves it on http://127.0.0.1:8000/ (open that address); ' +
+              'or, in this folder, python3 -m http.server and open http://127.0.0.1:8000/.');
+  showMessages();
+} else if (seed.refused) {
   output.push(seed.refused);
   showMessages();
 } else {
   const game = document.createElement('script');
-  game.src = 'shardfield.js';
+  game.src = `shardfield.js?v=${build}`;
   document.body.append(game);
+  // Offline once loaded, and installable (sw.js); where the browser offers no service
+  // worker (plain HTTP from another machine) the page works as before.
+  if ('serviceWorker' in navigator)
+    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(error =>
+      console.warn('Shardfield: the page will not work offline:', String(error))));
 }

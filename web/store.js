@@ -32,7 +32,7 @@ Shardfield.store = (() => {
   const tab = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
   let db = null;       // the open database; null without storage
   let claimed = true;  // this tab saves its game
-  let saving = Promise.resolve(null);
+  let saving = null;       // the last write, or null before the first
   let release = () => {};  // gives the claim up
 
   const warn = (what, error) => console.warn(`Shardfield: ${what}:`, describe(error));
@@ -264,9 +264,10 @@ Shardfield.store = (() => {
     statePath,
     start,
     persist,
-    saving: () => saving,    // the last write, as persist resolves it
+    // The last write, as persist resolves it; undefined when nothing was written.
+    saving: () => saving || Promise.resolve(undefined),
     claimed: () => claimed,
     // Once the game has ended and its last write settled: another tab may take the game.
-    release: () => saving.then(() => release()),
+    release: () => (saving || Promise.resolve()).then(() => release()),
   };
 })();

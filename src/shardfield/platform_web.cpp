@@ -9,9 +9,11 @@
 // for it, so that a seed gives the same game as on the desktop.
 #include "shardfield/platform.h"
 
+#include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
 #include "shardfield/glibc_random.h"
+#include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 
 #include <emscripten.h>
@@ -149,9 +151,15 @@ SDL_Surface *display_format(SDL_Surface *picture)
         return nullptr;
     }
     // The browser decodes pictures into RGBA bytes; each channel keeps its top bits, as
-    // the desktop's conversion to 5-6-5 does.
-    if (SDL_LockSurface(picture) < 0)
+    // the desktop's conversion to 5-6-5 does. IMG_Load hands the picture over with its
+    // pixels already read back from the canvas it was decoded into; a lock would read the
+    // canvas once more (which the browser warns about) for the same bytes.
+    if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) < 0)
         return nullptr;
+    if (!picture->pixels) {
+        SDL_SetError("the background has no pixels");
+        return nullptr;
+    }
     const auto *rows = static_cast<const Uint8 *>(picture->pixels);
     for (int y = 0; y < screen_height; ++y) {
         const Uint8 *in = rows + y * picture->pitch;
@@ -159,7 +167,8 @@ SDL_Surface *display_format(SDL_Surface *picture)
             background_pixels[y * screen_width + x] =
                 Uint16((in[0] >> 3) << 11 | (in[1] >> 2) << 5 | in[2] >> 3);
     }
-    SDL_UnlockSurface(picture);
+    if (SDL_MUSTLOCK(picture))
+        SDL_UnlockSurface(picture);
     return &background_surface;
 }
 
@@ -266,10 +275,12 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
 }
 
 // Sleeping hands the page back to the browser (ASYNCIFY). Under the test driver the frames
-// are paced by the driver instead, so they run as fast as they can.
+// are paced by the driver instead, so they run as fast as they can; but a wait with no
+// frame shown since the last one (a pause, a hidden page) is a real sleep there too, or
+// the page would never get its turn again.
 extern "C" void SDL_Delay(Uint32 ms)
 {
-    if (!shardfield::page_is_test())
+    if (!shardfield::page_is_test() || shardfield::slept)
         emscripten_sleep(ms);
     shardfield::slept = true;
 }
@@ -304,6 +315,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_now()
     shardfield::save_state();
     high = kept_high;  // the running game and title go on as they were
     shardfield::persist_state();
+}
+
+// The page's visibility and focus, as the SDL 1.2 active events the desktop's window gives
+// (the browser's SDL sends only SDL 2 window events, which the game does not know).
+namespace {
+
+void push_active_event(int gain, Uint8 state)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.gain = Uint8(gain != 0);
+    event.active.state = state;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_page_shown(int shown)
+{
+    push_active_event(shown, SDL_APPACTIVE);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_page_focused(int focused)
+{
+    push_active_event(focused, SDL_APPINPUTFOCUS);
+}
+
+// Whether play is paused, for the page to turn a tap on the picture into the key that
+// goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE int shardfield_paused()
+{
+    return play::paused != 0;
+}
+
+// A gamepad the browser has shown the page since the start (it shows one only after a
+// button press): opened as the start-up opens one, unless one is open already.
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_open_gamepad(int index)
+{
+    if (shardfield::js == nullptr)
+        shardfield::js = SDL_JoystickOpen(index);
 }
 
 // For the test driver: the frame as the game drew it, and how many have been shown.

@@ -97,10 +97,10 @@ test('Backspace, Tab and Space reach the game and leave the page where it is', a
     document.getElementById('canvas').focus();
   });
   assert.equal(await showsContinue(page), false);
-  const unmoved = async () => {
+  const unmoved = async (focused = 'canvas') => {
     assert.equal(page.url(), url);
     assert.equal(await page.evaluate(() => scrollY), 0);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+    assert.equal(await page.evaluate(() => document.activeElement.id), focused);
   };
 
   await page.keyboard.press('Backspace');  // the title starts a game
@@ -116,7 +116,7 @@ test('Backspace, Tab and Space reach the game and leave the page where it is', a
   await page.keyboard.press('Tab');        // on the title: quit, which saves
   await page.waitForSelector('#messages:not([hidden])');
   assert.match(await page.textContent('#messages'), /Shardfield has ended/);
-  await unmoved();
+  await unmoved('again');  // the page's own button to play again
   assert.equal((await stateFile(page))[33], 1, 'saved with the game pending');
   assert.deepEqual(page.errors, []);
   await context.close();
@@ -272,10 +272,12 @@ test('without the browser storage the game plays and keeps nothing', async () =>
   await context.close();
 });
 
-test('the canvas takes the largest whole scale that fits, crisp and centred on black', async () => {
-  // [window width, height, device pixel ratio] and the canvas's expected CSS size.
-  const cases = [[1100, 700, 1, 960, 544], [500, 300, 1, 480, 272], [479, 271, 1, 480, 272],
-                 [1920, 1080, 1, 1440, 816], [1100, 700, 2, 960, 544], [800, 500, 1.5, 640, 544 / 1.5]];
+test('the canvas takes the largest whole scale that fits, crisp and centred on black, and below 1 is scaled down to fit', async () => {
+  // [window width, height, device pixel ratio] and the canvas's expected CSS size; below
+  // one device pixel per game pixel, the largest size that fits, smoothed.
+  const cases = [[1100, 700, 1, 960, 544], [500, 300, 1, 480, 272], [479, 271, 1, 271 * 480 / 272, 271],
+                 [1920, 1080, 1, 1440, 816], [1100, 700, 2, 960, 544], [800, 500, 1.5, 640, 544 / 1.5],
+                 [300, 400, 2, 240, 136], [200, 150, 1, 200, 200 * 272 / 480]];
   for (const [width, height, ratio, cssWidth, cssHeight] of cases) {
     const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
     const page = await openPage(context, '');
@@ -289,16 +291,17 @@ test('the canvas takes the largest whole scale that fits, crisp and centred on b
     const where = `${width}x${height} at ${ratio}`;
     assert.ok(Math.abs(shown.box[2] - cssWidth) < 0.02 && Math.abs(shown.box[3] - cssHeight) < 0.02,
               `${where}: ${shown.box}`);
-    // In device pixels, a whole number of them per game pixel.
-    assert.equal((shown.box[2] * ratio / 480) % 1, 0, where);
-    if (width >= cssWidth && height >= cssHeight) {
-      assert.ok(Math.abs(shown.box[0] - (width - cssWidth) / 2) < 1, `${where}: centred across`);
-      assert.ok(Math.abs(shown.box[1] - (height - cssHeight) / 2) < 1, `${where}: centred down`);
-    }
-    assert.equal(shown.rendering, 'pixelated');
+    assert.ok(Math.abs(shown.box[0] - (width - cssWidth) / 2) < 1, `${where}: centred across`);
+    assert.ok(Math.abs(shown.box[1] - (height - cssHeight) / 2) < 1, `${where}: centred down`);
+    const whole = cssWidth * ratio >= 480;
+    // In device pixels, a whole number of them per game pixel, shown crisp.
+    if (whole)
+      assert.equal((shown.box[2] * ratio / 480) % 1, 0, where);
+    assert.equal(shown.rendering, whole ? 'pixelated' : 'auto', where);
     assert.equal(shown.background, 'rgb(0, 0, 0)');
     await context.close();
   }
 });
+
 import './page_test.mjs';
 import './store_test.mjs';

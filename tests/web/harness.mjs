@@ -22,7 +22,7 @@ if (!webDir || !frameDumper) {
   console.error('usage: node browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER');
   process.exit(2);
 }
-export const pageDir = webDir;  // the page's own files
+export const pageDir = join(webDir, 'page');  // the page's own files
 export const here = fileURLToPath(new URL('.', import.meta.url));
 export const seed = 42;
 export const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));
@@ -242,10 +242,8 @@ export async function savedPendingGame() {
 }
 
 // The page at the site's origin with no game running (the icon's address), for the
-// store to be changed from outside. The favicon the browser asks for there on its own is
-// answered, so that no error of that page is taken for one of the game's.
+// store to be changed from outside.
 export async function atOrigin(page) {
-  await page.route('**/favicon.ico', route => route.fulfill({ status: 204 }));
   await page.goto(`${origin}/icon.png`);
 }
 

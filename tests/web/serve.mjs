@@ -13,6 +13,12 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 export async function serve(dir) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (path === '/favicon.ico') {
+      // What a browser asks for on its own on a page that names no icon (a picture's).
+      response.writeHead(204);
+      response.end();
+      return;
+    }
     try {
       const body = readFileSync(join(dir, path === '/' ? 'index.html' : path));
       response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
