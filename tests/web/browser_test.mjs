@@ -305,3 +305,4 @@ test('the canvas takes the largest whole scale that fits, crisp and centred on b
 
 import './page_test.mjs';
 import './store_test.mjs';
+import './touch_test.mjs';
