@@ -41,7 +41,7 @@ Shardfield.screen = (() => {
     // landscape (over its edges where there is too little), in the room below upright.
     let button, small;
     if (portrait) {
-      const below = pictureBottom + (controls.hidden ? gap : lineRoom + gap);
+      const below = pictureBottom + gap + (controls.hidden ? 0 : controls.offsetHeight + 4);
       style.setProperty('--below', below + 'px');
       const across = (width - 5 * gap) / 4;
       button = clamp(Math.min(across, height - below - 48 - 3 * gap), 48, 96);

@@ -306,3 +306,4 @@ test('the canvas takes the largest whole scale that fits, crisp and centred on b
 import './page_test.mjs';
 import './store_test.mjs';
 import './touch_test.mjs';
+import './window_test.mjs';

@@ -7,7 +7,7 @@ import { before, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
@@ -22,7 +22,7 @@ if (!webDir || !frameDumper) {
   console.error('usage: node browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER');
   process.exit(2);
 }
-export const pageDir = join(webDir, 'page');  // the page's own files
+export const pageDir = resolve(webDir, 'page');  // the page's own files
 export const here = fileURLToPath(new URL('.', import.meta.url));
 export const seed = 42;
 export const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));

@@ -135,6 +135,16 @@ test('two tabs on one saved game: the second says so, saves no game, and only it
   assert.deepEqual([...loaded.slice(0, 42), ...loaded.slice(46)], [...quitGame.slice(0, 42), ...quitGame.slice(46)]);
   assert.equal(await showsContinue(third), true);
 
+  // The second tab ends: it says it saved no game.
+  const frame = await second.evaluate(() => shardfieldDriver.frame());
+  await second.keyboard.press('Escape');
+  await second.evaluate(n => shardfieldDriver.runTo(n), frame + 5);
+  await second.keyboard.press('Tab');
+  await second.evaluate(n => shardfieldDriver.runTo(n), frame + 10);
+  await second.waitForSelector('#messages:not([hidden])');
+  assert.match(await second.textContent('#messages'), /This tab saved no game/);
+  assert.equal(highOf(await stateFile(third)), hitScore, 'the third tab keeps what it loaded');
+
   assert.deepEqual([first.errors, second.errors, third.errors].flat(), []);
   await context.close();
 });
