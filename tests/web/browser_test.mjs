@@ -11,7 +11,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
-import { assertFrameMatches, atOrigin, browser, chromium, click, continueShown, desktopFrames,
+import { addTestPad, assertFrameMatches, atOrigin, browser, chromium, click, continueShown, desktopFrames,
          frames, launchOptions, openPage, origin, persistent, playStep, putStoredState,
          readSession, scratch, seed, showsContinue, stateFile, waitForFrames } from './harness.mjs';
 
@@ -50,14 +50,7 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   assert.equal(desktop['title-after'].loop, 'title');
 
   const context = await browser.newContext();
-  // A gamepad for the browser's Gamepad API, moved by the joystick steps.
-  await context.addInitScript(() => {
-    const pad = { id: 'Shardfield test pad', index: 0, connected: true, mapping: 'standard',
-                  timestamp: 1, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 4 }, () => ({ pressed: false, value: 0 })) };
-    window.testPad = pad;
-    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
-  });
+  await addTestPad(context);  // moved by the joystick steps
   const page = await openPage(context, `?seed=${seed}&test`);
   const box = await page.locator('#canvas').boundingBox();
   assert.equal(box.width, 960, 'the canvas is shown at scale 2');
@@ -307,3 +300,6 @@ import './page_test.mjs';
 import './store_test.mjs';
 import './touch_test.mjs';
 import './window_test.mjs';
+import './offline_test.mjs';
+import './gamepad_test.mjs';
+import './serve_test.mjs';

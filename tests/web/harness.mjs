@@ -247,6 +247,20 @@ export async function atOrigin(page) {
   await page.goto(`${origin}/icon.png`);
 }
 
+// A gamepad for the browser's Gamepad API in every page of the context, window.testPad,
+// moved by a session's joystick steps; with shown false the browser shows it to the page
+// only once window.padShown is set, as browsers do after a first button press.
+export async function addTestPad(context, { shown = true } = {}) {
+  await context.addInitScript(shown => {
+    const pad = { id: 'Shardfield test pad', index: 0, connected: true, mapping: 'standard',
+                  timestamp: 1, axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 4 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    window.padShown = shown;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [window.padShown ? pad : null, null, null, null] });
+  }, shown);
+}
+
 // One step of a session other than a dump, given to the page as the player would: keys,
 // the mouse, and the buttons and stick of the scripted gamepad (window.testPad).
 export async function playStep(page, step) {

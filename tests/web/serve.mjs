@@ -8,9 +8,9 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
                 '.data': 'application/octet-stream', '.png': 'image/png', '.css': 'text/css',
                 '.json': 'application/json' };
 
-// Serves the files of dir; resolves with the origin and a close() that also drops every
-// open connection, as a network gone would.
-export async function serve(dir) {
+// Serves the files of dir (on the given port, or any free one); resolves with the origin,
+// the port and a close() that also drops every open connection, as a network gone would.
+export async function serve(dir, port = 0) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (path === '/favicon.ico') {
@@ -28,9 +28,10 @@ export async function serve(dir) {
       response.end();
     }
   });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  await new Promise(resolve => server.listen(port, '127.0.0.1', resolve));
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
+    port: server.address().port,
     close: () => new Promise(resolve => {
       server.closeAllConnections();
       server.close(resolve);
