@@ -97,3 +97,19 @@ test('a strict Content-Security-Policy: scripts only from the page\'s folder, an
   assert.deepEqual(refused.violations.sort(), ['script-src', 'script-src-attr', 'script-src-elem', 'script-src-elem']);
   await context.close();
 });
+
+test('no warning of the browser\'s own while the page starts and plays (a canvas read back often)', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, null);
+  const warnings = [];
+  page.on('console', message => {
+    if (message.type() === 'warning' && !/^(\s*|Warning: No joysticks available\.)$/.test(message.text()))
+      warnings.push(message.text());
+  });
+  await page.goto(`${origin}/index.html`);
+  await waitForFrames(page, 5);
+  await click(page, 240, 188);  // START
+  await waitForFrames(page, (await frames(page)) + 30);
+  assert.deepEqual(warnings, []);
+  await context.close();
+});
