@@ -38,6 +38,7 @@ int main(int argc, char **argv)
     shardfield::setup(argc, argv);
     quit_on_hangup();
     shardfield::load_state();
+    shardfield::save_on_lost_display();
 
     // The title hands over to the game and back through game_pending; either of them
     // returns non-zero when the player asks to quit the program.
