@@ -147,10 +147,12 @@ Shardfield.store = (() => {
     return { file, high };
   }
 
-  // The first web builds' file, carried over (by the tab that holds the game) and then
-  // removed from the shared store; null when there is none.
-  function carryOver() {
+  // The first web builds' file, read where they kept it: { file, old } with the open
+  // database, or null when there is none (and then no database is made there).
+  function readLegacy() {
     return new Promise(resolve => {
+      if (typeof indexedDB === 'undefined' || !indexedDB)
+        return resolve(null);
       const request = indexedDB.open(legacy.database);
       request.onupgradeneeded = () => request.transaction.abort();  // none: create nothing
       request.onerror = () => resolve(null);
@@ -165,25 +167,33 @@ Shardfield.store = (() => {
           old.close();
           resolve(null);
         };
-        get.onsuccess = async () => {
-          const file = get.result || null;
-          if (file && claimed) {
-            try {
-              const copy = db.transaction(filesName, 'readwrite');
-              copy.objectStore(filesName).put(file, stateName);
-              await committed(copy);
-              const drop = old.transaction(legacy.objects, 'readwrite');
-              drop.objectStore(legacy.objects).delete(legacy.key);
-              await committed(drop);
-            } catch (error) {
-              warn('the saved game could not be carried over to its own storage', error);
-            }
-          }
-          old.close();
-          resolve(file);
+        get.onsuccess = () => {
+          if (!get.result)
+            old.close();
+          resolve(get.result ? { file: get.result, old } : null);
         };
       };
     });
+  }
+
+  // The legacy file carried over by the tab that holds the game, unless a save of its own
+  // got there first, and then removed from the shared store.
+  async function carryOver({ file, old }) {
+    try {
+      const copy = db.transaction(filesName, 'readwrite');
+      const files = copy.objectStore(filesName);
+      files.get(stateName).onsuccess = event => {
+        if (!event.target.result)
+          files.put(file, stateName);
+      };
+      await committed(copy);
+      const drop = old.transaction(legacy.objects, 'readwrite');
+      drop.objectStore(legacy.objects).delete(legacy.key);
+      await committed(drop);
+    } catch (error) {
+      warn('the saved game could not be carried over to its own storage', error);
+    }
+    old.close();
   }
 
   // Into the game's file system. The first web build saved its file with no permission
@@ -199,21 +209,42 @@ Shardfield.store = (() => {
     FS.chmod(statePath, (file.mode & 0o777) | 0o600);
   }
 
-  // Before the game starts (emscripten's preRun): the claim, then the file. Resolves with
-  // whether this tab holds the game. A storage that fails is reported on the console, and
-  // the game goes on as it does without a state file.
+  // The claim and the file, begun as soon as the page's scripts run, while the game itself
+  // still downloads and compiles. A storage that fails is reported on the console, and the
+  // game goes on as it does without a state file.
+  async function look() {
+    const legacyFile = readLegacy();  // at the same time: most often there is none
+    [claimed, db] = await Promise.all([claim(), openDatabase()]);
+    if (!db)
+      return { file: null, high: null };
+    try {
+      const [{ file, high }, kept] = await Promise.all([readStore(), legacyFile]);
+      if (file || !kept) {
+        kept?.old.close();
+        return { file, high };
+      }
+      if (claimed)
+        carryOver(kept);  // while the game starts
+      else
+        kept.old.close();
+      return { file: kept.file, high };
+    } catch (error) {
+      warn('the saved game could not be read from the browser storage', error);
+      return { file: null, high: null };
+    }
+  }
+  const found = look();
+
+  // Before the game starts (emscripten's preRun): the file into the game's home. Resolves
+  // with whether this tab holds the game.
   async function start() {
     ENV.HOME = home;
     FS.mkdir(home);
-    claimed = await claim();
-    db = await openDatabase();
-    if (db) {
-      try {
-        const { file, high } = await readStore();
-        install(file || await carryOver(), high);
-      } catch (error) {
-        warn('the saved game could not be read from the browser storage', error);
-      }
+    const { file, high } = await found;
+    try {
+      install(file, high);
+    } catch (error) {
+      warn('the saved game could not be handed to the game', error);
     }
     return claimed;
   }

@@ -83,6 +83,12 @@ Shardfield.touch = (() => {
   for (const type of ['pointerup', 'pointercancel'])
     pad.addEventListener(type, event => liftFinger(event.pointerId));
   pad.addEventListener('contextmenu', event => event.preventDefault());
+  // A touch the page takes itself: the browser then waits for no gesture, and does not
+  // hold the game's timers back meanwhile (which would delay the key by some 80 ms).
+  pad.addEventListener('touchstart', event => {
+    if (event.target.closest('button'))
+      event.preventDefault();
+  }, { passive: false });
 
   // A page hidden or left: the browser's SDL lets go of every key held (the controls' too),
   // and the fingers start afresh.

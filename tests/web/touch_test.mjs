@@ -160,3 +160,41 @@ test('with a mouse and a keyboard the touch controls are not shown', async () =>
   assert.equal(await page.isVisible('#fullscreen'), true);
   await context.close();
 });
+
+test('a touch on a control reaches the game by its next frame, not held back by the browser', async () => {
+  const viewport = orientations.landscape;
+  const context = await browser.newContext({ ...phone, viewport });
+  const page = await openPage(context, '', viewport);
+  await page.waitForFunction(() => {
+    try {
+      return Module._shardfield_flips() > 5;
+    } catch {
+      return false;
+    }
+  });
+  await page.keyboard.press('Backspace');  // a game
+  // From the finger's event, as the browser stamped it, to the game's SDL handing the key
+  // over (the game asks for events once a frame, every 20 ms).
+  await page.evaluate(() => {
+    window.latencies = [];
+    document.addEventListener('pointerdown', event => { window.touched = event.timeStamp; }, true);
+    const handle = SDL.handleEvent;
+    SDL.handleEvent = function (event) {
+      if (event.type === 'keydown' && event.keyCode === 38 && !event.handled)
+        window.latencies.push(performance.now() - window.touched);
+      return handle.call(this, event);
+    };
+  });
+  const screen = await touchScreen(page);
+  const at = await centreOf(page, 'ArrowUp');
+  for (let tap = 0; tap < 11; tap++) {
+    const finger = await screen.down(at.x, at.y);
+    await page.waitForTimeout(50 + 3 * tap);
+    await screen.up(finger);
+    await page.waitForTimeout(30);
+  }
+  const latencies = (await page.evaluate(() => window.latencies)).sort((a, b) => a - b);
+  assert.equal(latencies.length, 11);
+  assert.ok(latencies[5] < 60, `median ${latencies[5].toFixed(1)} ms: ${latencies.map(t => t.toFixed(0))}`);
+  await context.close();
+});
