@@ -15,6 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 import { createRequire } from 'node:module';
+import { watchThrustLatency } from './probes.mjs';
 import { serve } from './serve.mjs';
 
 const require = createRequire(import.meta.url);
@@ -130,16 +131,7 @@ if (!earlierDir || builds.length > 1) {
   await page.goto(`${build.server.origin}/index.html?seed=1`);
   await firstFrame(page);
   await page.keyboard.press('Backspace');  // a game
-  await page.evaluate(() => {
-    window.latencies = [];
-    document.addEventListener('pointerdown', event => { window.touched = event.timeStamp; }, true);
-    const handle = SDL.handleEvent;
-    SDL.handleEvent = function (event) {
-      if (event.type === 'keydown' && event.keyCode === 38 && !event.handled)
-        window.latencies.push(performance.now() - window.touched);
-      return handle.call(this, event);
-    };
-  });
+  await page.evaluate(watchThrustLatency);
   const box = await page.locator('#touch button[data-key="ArrowUp"]').boundingBox();
   const cdp = await context.newCDPSession(page);
   const point = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: 1 };

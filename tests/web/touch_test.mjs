@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { assertFrameMatches, browser, desktopFrames, openPage, pagePoint, readSession,
          seed } from './harness.mjs';
+import { watchThrustLatency } from './probes.mjs';
 
 const phone = { deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const orientations = { landscape: { width: 844, height: 390 }, portrait: { width: 390, height: 844 } };
@@ -173,18 +174,8 @@ test('a touch on a control reaches the game by its next frame, not held back by 
     }
   });
   await page.keyboard.press('Backspace');  // a game
-  // From the finger's event, as the browser stamped it, to the game's SDL handing the key
-  // over (the game asks for events once a frame, every 20 ms).
-  await page.evaluate(() => {
-    window.latencies = [];
-    document.addEventListener('pointerdown', event => { window.touched = event.timeStamp; }, true);
-    const handle = SDL.handleEvent;
-    SDL.handleEvent = function (event) {
-      if (event.type === 'keydown' && event.keyCode === 38 && !event.handled)
-        window.latencies.push(performance.now() - window.touched);
-      return handle.call(this, event);
-    };
-  });
+  // The game asks for events once a frame, every 20 ms.
+  await page.evaluate(watchThrustLatency);
   const screen = await touchScreen(page);
   const at = await centreOf(page, 'ArrowUp');
   for (let tap = 0; tap < 11; tap++) {
