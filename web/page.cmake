@@ -12,13 +12,25 @@ foreach(setting SOURCE_DIR PAGE_DIR ICON PYTHON)
   endif()
 endforeach()
 
+# The page's scripts, one file each in web/, in the order they run: each owns a part of
+# the page, and shardfield-page.js, which starts the game, comes last. The page loads them
+# as one file, page.js, which then runs before the game is fetched.
+set(scripts store.js screen.js touch.js gamepad.js driver.js shardfield-page.js)
+
 # What the page is made of, as the service worker caches it.
-set(copied shardfield.css store.js screen.js touch.js gamepad.js driver.js shardfield-page.js
-           manifest.json)
+set(copied shardfield.css page.js manifest.json)
 set(built shardfield.js shardfield.wasm shardfield.data)
 set(icons icon.png icon-192.png icon-512.png)
 
-foreach(name ${copied})
+set(bundle "")
+foreach(name ${scripts})
+  file(READ ${SOURCE_DIR}/${name} text)
+  string(APPEND bundle "// ---- web/${name}\n${text}\n")
+endforeach()
+file(WRITE ${PAGE_DIR}/page.js.new "${bundle}")
+configure_file(${PAGE_DIR}/page.js.new ${PAGE_DIR}/page.js COPYONLY)  # touched only when it changes
+file(REMOVE ${PAGE_DIR}/page.js.new)
+foreach(name shardfield.css manifest.json)
   configure_file(${SOURCE_DIR}/${name} ${PAGE_DIR}/${name} COPYONLY)
 endforeach()
 configure_file(${ICON} ${PAGE_DIR}/icon.png COPYONLY)

@@ -1,9 +1,10 @@
 // The page around the web build of Shardfield: hands the address's options to the game,
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
-// printed when it ends and offers to play again. Loaded after the page's other scripts
-// (screen.js, touch.js, gamepad.js, driver.js), each of which owns one part of the page and
-// is reached through window.Shardfield.
+// printed when it ends and offers to play again. Runs after the page's other scripts
+// (store.js, screen.js, touch.js, gamepad.js, driver.js; web/page.cmake puts them together
+// into page.js in that order), each of which owns one part of the page and is reached
+// through window.Shardfield.
 //
 // Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
 // ?arg=--help (and the other options of the desktop game) is passed on the command line;
@@ -204,8 +205,9 @@ if (location.protocol === 'file:') {
   game.src = `shardfield.js?v=${build}`;
   document.body.append(game);
   // Offline once loaded, and installable (sw.js); where the browser offers no service
-  // worker (plain HTTP from another machine) the page works as before.
+  // worker (plain HTTP from another machine) the page works as before. Its first look
+  // fetches every file of the page once more: not while the game itself still loads.
   if ('serviceWorker' in navigator)
-    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(error =>
-      console.warn('Shardfield: the page will not work offline:', String(error))));
+    window.addEventListener('load', () => setTimeout(() => navigator.serviceWorker.register('sw.js').catch(error =>
+      console.warn('Shardfield: the page will not work offline:', String(error))), 1000));
 }

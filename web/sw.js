@@ -38,6 +38,9 @@ self.addEventListener('activate', event => {
     const others = (await caches.keys()).filter(name => name.startsWith(prefix) && name !== cacheName);
     for (const name of others.slice(0, -1))
       await caches.delete(name);
+    // The page's request goes out while this worker starts, not after.
+    if (self.registration.navigationPreload)
+      await self.registration.navigationPreload.enable();
     await self.clients.claim();
   })());
 });
@@ -48,16 +51,16 @@ self.addEventListener('fetch', event => {
   if (request.method !== 'GET' || url.origin !== location.origin)
     return;
   if (request.mode === 'navigate') {
-    event.respondWith(page(request));
+    event.respondWith(page(event));
     return;
   }
   const version = url.searchParams.get('v');
   event.respondWith(cached(version ? prefix + version : cacheName, request));
 });
 
-async function page(request) {
+async function page(event) {
   const fallback = async () => (await caches.open(cacheName)).match('index.html');
-  const network = fetch(request);
+  const network = (async () => (await event.preloadResponse) || fetch(event.request))();
   const late = new Promise(resolve => setTimeout(resolve, patience, 'late'));
   try {
     const answer = await Promise.race([network, late]);

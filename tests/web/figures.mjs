@@ -122,8 +122,9 @@ for (const build of builds)
               `(all: ${build.first.map(t => t.toFixed(0)).join(' ')} / ${build.again.map(t => t.toFixed(0)).join(' ')})`);
 
 // Touch latency: the finger's event as the browser stamped it, to the moment the game's
-// SDL hands the key's event to the game (when its next frame asks for events).
-if (!earlierDir || builds.length > 1) {
+// SDL hands the key's event to the game (when its next frame asks for events); the
+// keyboard's beside it.
+{
   const build = builds.at(-1);
   const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
                                              hasTouch: true, isMobile: true });
@@ -141,10 +142,19 @@ if (!earlierDir || builds.length > 1) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point] });
     await sleep(40);
   }
-  const latencies = await page.evaluate(() => window.latencies);
-  console.log(`\nTouch latency, finger down on thrust to the game taking the key (${latencies.length} taps, ms):`);
-  console.log(`median ${median(latencies).toFixed(1)}, least ${Math.min(...latencies).toFixed(1)}, ` +
-              `most ${Math.max(...latencies).toFixed(1)}`);
+  const touched = await page.evaluate(() => window.latencies.splice(0));
+  // The Up key of a keyboard beside it, pressed the same way.
+  for (let press = 0; press < 40; press++) {
+    await page.keyboard.down('ArrowUp');
+    await sleep(60 + 7 * (press % 5));
+    await page.keyboard.up('ArrowUp');
+    await sleep(40);
+  }
+  const pressed = await page.evaluate(() => window.latencies);
+  console.log('\nLatency to the game taking the thrust key (40 presses each, ms):');
+  for (const [how, latencies] of [['finger on the thrust button', touched], ['Up key', pressed]])
+    console.log(`${how.padEnd(28)} median ${median(latencies).toFixed(1)}, least ${Math.min(...latencies).toFixed(1)}, ` +
+                `most ${Math.max(...latencies).toFixed(1)} (${latencies.length} seen)`);
   await context.close();
 }
 await browser.close();
@@ -156,6 +166,10 @@ async function playingCpu(build) {
   const page = await measured.newPage({ viewport: { width: 640, height: 480 } });
   await page.goto(`${build.server.origin}/index.html`);
   await firstFrame(page);
+  // Once the service worker, where there is one, has its files: playing, not installing.
+  await page.evaluate(() => navigator.serviceWorker && new Promise(resolve => setTimeout(resolve, 1500))
+    .then(() => navigator.serviceWorker.getRegistration())
+    .then(registration => registration && navigator.serviceWorker.ready));
   await page.keyboard.press('Backspace');
   await page.keyboard.down('ArrowRight');
   await sleep(1000);
@@ -186,8 +200,13 @@ async function desktopCpu() {
     await sleep(1000);
     return await measure(() => [game.pid], seconds * 1000);
   } finally {
+    // The game saves as it ends: its home goes once it has.
+    const ended = child => child.exitCode !== null || child.signalCode !== null ? Promise.resolve()
+      : new Promise(resolve => child.once('exit', resolve));
     game.kill();
+    await ended(game);
     xvfb.kill();
+    await ended(xvfb);
     rmSync(home, { recursive: true, force: true });
   }
 }

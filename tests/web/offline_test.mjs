@@ -74,8 +74,7 @@ const buildOf = page => page.evaluate(() => document.querySelector('meta[name="s
 function rebuild(dir, from, to) {
   for (const name of ['index.html', 'sw.js'])
     writeFileSync(join(dir, name), readFileSync(join(dir, name), 'utf8').replaceAll(from, to));
-  writeFileSync(join(dir, 'shardfield-page.js'),
-                readFileSync(join(dir, 'shardfield-page.js'), 'utf8') + `\nShardfield.testBuild = '${to}';\n`);
+  writeFileSync(join(dir, 'page.js'), readFileSync(join(dir, 'page.js'), 'utf8') + `\nShardfield.testBuild = '${to}';\n`);
   const name = Buffer.from('shardfield-test-build');
   const payload = Buffer.from(to);
   const body = Buffer.concat([Buffer.from([name.length]), name, payload]);
