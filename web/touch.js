@@ -83,10 +83,11 @@ Shardfield.touch = (() => {
   for (const type of ['pointerup', 'pointercancel'])
     pad.addEventListener(type, event => liftFinger(event.pointerId));
   pad.addEventListener('contextmenu', event => event.preventDefault());
-  // A touch the page takes itself: the browser then waits for no gesture, and does not
-  // hold the game's timers back meanwhile (which would delay the key by some 80 ms).
+  // A touch on a key's button the page takes itself: the browser then waits for no
+  // gesture, and does not hold the game's timers back meanwhile (which would delay the key
+  // by some 80 ms). The full-screen button keeps its click, which alone may switch.
   pad.addEventListener('touchstart', event => {
-    if (event.target.closest('button'))
+    if (event.target.closest('button[data-key]'))
       event.preventDefault();
   }, { passive: false });
 

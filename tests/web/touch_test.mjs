@@ -147,6 +147,14 @@ test('on a phone in both orientations: touch controls beside or under the whole 
       assert.ok(covered < 0.01, `in landscape the controls cover ${(100 * covered).toFixed(2)} % of the picture`);
 
     assert.equal(await playByTouch(page, steps, out), Object.keys(dumps).length);
+
+    // Full screen and back by the touch button.
+    const screen = await touchScreen(page);
+    for (const want of [true, false]) {
+      const full = await page.locator('#touch button[data-action="fullscreen"]').boundingBox();
+      await screen.tap(full.x + full.width / 2, full.y + full.height / 2);
+      await page.waitForFunction(want => (document.fullscreenElement !== null) === want, want, { timeout: 5000 });
+    }
     assert.deepEqual(page.errors, []);
     await context.close();
   }
