@@ -1,6 +1,7 @@
 #include "shardfield/state_file.h"
 
 #include "play/world.h"
+#include "shardfield/file_write.h"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +19,14 @@
 namespace shardfield {
 
 std::string state_path;
+state_capture loaded_state;
 
 namespace {
 
 constexpr std::size_t header_size = 22 + 11;  // the two text lines
 constexpr std::size_t body_size = state_file_size - header_size;
 
+static_assert(state_capture_limit == 2 * 255 + body_size + 1);
 static_assert(std::char_traits<char>::length(state_header) == 22);
 static_assert(std::char_traits<char>::length(state_version) + 1 == 11);
 // Five one-byte fields, seven four-byte fields, then the pools word by word.
@@ -184,90 +187,14 @@ void report_no_home()
                stderr);
 }
 
-// Reports a failed save: "<path>: <system error text>", the path being the file or
-// folder that the failing call was about.
-void report_save_error(const std::string &path, int error)
-{
-    errno = error;
-    std::perror(path.c_str());
-}
-
-bool write_all(int fd, const unsigned char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = EIO;  // no progress and no reason given
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// The new file gets only the read and write bits of the old one (never its set-id or
-// execute bits), or, without an old file, what a plainly created file gets.
-mode_t new_file_mode()
-{
-    struct stat old_file;
-    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        return old_file.st_mode & 0666;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes the rename itself durable: after a power cut the folder holds the new file, not
-// the old one. A folder that cannot be opened for reading is left as it is: the new file
-// is in place all the same.
-void sync_folder()
-{
-    const std::size_t slash = state_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : state_path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (fsync(fd) != 0 && errno != EINVAL)  // EINVAL: a file system that cannot sync folders
-        report_save_error(folder, errno);
-    close(fd);
-}
-
 // The image is written beside the old file under a fresh name and renamed over it only once
-// it is complete on disk, so that a failure at any point leaves the old file untouched. The
-// fresh name is created, never opened: nothing planted in the folder (a link, a FIFO, a
-// leftover from a crash) is ever written through or waited for.
+// it is complete on disk, so that a failure at any point leaves the old file untouched.
 void write_state_image(const unsigned char *image, std::size_t size)
 {
-    const std::string temp_pattern = state_path + ".tmp-XXXXXX";
-    std::string temp_path = temp_pattern;
-    const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        report_save_error(temp_pattern, errno);
+    replacement_file file;
+    if (!begin_replacement(state_path, file))
         return;
-    }
-    int error = 0;
-    if (fchmod(fd, new_file_mode()) != 0 || !write_all(fd, image, size) || fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    // Until the rename succeeds, a failure concerns the fresh file; the rename's concerns
-    // the state file it would replace.
-    const std::string *failed = &temp_path;
-    if (error == 0 && std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
-        error = errno;
-        failed = &state_path;
-    }
-    if (error != 0) {
-        unlink(temp_path.c_str());
-        report_save_error(*failed, error);
-        return;
-    }
-    sync_folder();
+    commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
 }
 
 }  // namespace
@@ -285,25 +212,69 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
-state_read read_state_file(const std::string &path)
+bool capture_state_file(const std::string &path, state_capture &capture)
 {
+    capture.present = false;
+    capture.read_error = false;
+    capture.size = 0;
     // Opened without blocking, so that a FIFO in the file's place cannot hold up the start;
     // only a regular file is read, anything else counts as no file at all.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return state_read::nothing;
+        return false;
     struct stat info;
-    FILE *file = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(file = fdopen(fd, "rb"))) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return state_read::nothing;
+        return false;
     }
+    capture.present = true;
+    while (capture.size < capture.bytes.size()) {
+        const ssize_t got =
+            read(fd, capture.bytes.data() + capture.size, capture.bytes.size() - capture.size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            capture.read_error = true;
+        if (got <= 0)
+            break;
+        capture.size += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    return true;
+}
+
+state_read read_state_capture(const state_capture &capture)
+{
+    if (!capture.present)
+        return state_read::nothing;
+    const unsigned char *bytes = capture.bytes.data();
+    std::size_t at = 0;
+    bool error_met = false;
+
+    // A line as fgets reads it into a buffer of 256: at most 255 characters, up to and
+    // including the first newline. None at the end of the bytes; none either when the line
+    // runs into a read error, as fgets then fails whatever it has read.
+    char line[256];
+    auto next_line = [&]() {
+        std::size_t length = 0;
+        while (length < sizeof line - 1 && at < capture.size) {
+            line[length++] = static_cast<char>(bytes[at++]);
+            if (line[length - 1] == '\n')
+                break;
+        }
+        line[length] = '\0';
+        const bool ended = length == sizeof line - 1 || (length > 0 && line[length - 1] == '\n');
+        if (!ended && capture.read_error) {
+            error_met = true;
+            return false;
+        }
+        return length > 0;
+    };
 
     // The header line is read and ignored. A line longer than the buffer is read in pieces,
     // so the version read below may then come from inside the first line; that is intended.
-    char line[256];
     bool version_matches = false;
-    if (std::fgets(line, sizeof line, file) && std::fgets(line, sizeof line, file)) {
+    if (next_line() && next_line()) {
         const std::size_t length = std::strlen(line);
         if (length > 0) {
             line[length - 1] = '\0';  // the newline, or whatever stands in its place
@@ -312,21 +283,25 @@ state_read read_state_file(const std::string &path)
     }
     if (!version_matches) {
         // A file that cannot be read at all (an I/O error) is passed over quietly.
-        if (!std::ferror(file))
+        if (!error_met)
             std::fputs("Shardfield state file format has been updated.\n"
                        "Old game state is unreadable.  Sorry!\n",
                        stderr);
-        std::fclose(file);
         return state_read::nothing;
     }
 
     // One byte more than the body tells a file that goes on past its end.
-    std::array<unsigned char, body_size + 1> body{};
-    const std::size_t available = std::fread(body.data(), 1, body.size(), file);
-    std::fclose(file);
-    image_reader reader{body.data(), std::min(available, body_size)};
+    const std::size_t available = std::min(capture.size - at, body_size + 1);
+    image_reader reader{bytes + at, std::min(available, body_size)};
     transfer(reader);
     return available == body_size ? state_read::whole : state_read::wrong_length;
+}
+
+state_read read_state_file(const std::string &path)
+{
+    state_capture capture;
+    capture_state_file(path, capture);
+    return read_state_capture(capture);
 }
 
 bool saved_game_is_sound()
@@ -360,47 +335,55 @@ void drop_saved_game()
     play::bits = {};
 }
 
-void load_state()
+void load_state_capture(const state_capture &capture, const std::string &name)
 {
     play::score = 0;
     play::high = 0;
     play::game_pending = 0;
-    state_path = home_state_path();
-    if (state_path.empty()) {
-        report_no_home();
-        return;
-    }
-    const state_read read = read_state_file(state_path);
+    const state_read read = read_state_capture(capture);
     if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
                      " the scores are kept.\n",
-                     state_path.c_str());
+                     name.c_str());
     }
+}
+
+void load_state()
+{
+    state_path = home_state_path();
+    loaded_state.present = false;
+    loaded_state.size = 0;
+    if (state_path.empty()) {
+        play::score = 0;
+        play::high = 0;
+        play::game_pending = 0;
+        report_no_home();
+        return;
+    }
+    capture_state_file(state_path, loaded_state);
+    load_state_capture(loaded_state, state_path);
+}
+
+void state_image(std::array<unsigned char, state_file_size> &image)
+{
+    std::memcpy(image.data(), state_header, 22);
+    std::memcpy(image.data() + 22, state_version, 10);
+    image[32] = '\n';
+    image_writer writer{image.data() + header_size};
+    transfer(writer);
 }
 
 void save_state()
 {
     if (state_path.empty())
         return;
-
-    std::array<unsigned char, state_file_size> image{};
-    std::memcpy(image.data(), state_header, 22);
-    std::memcpy(image.data() + 22, state_version, 10);
-    image[32] = '\n';
-    image_writer writer{image.data() + header_size};
-    transfer(writer);
-
-    // A write past a file-size limit must fail with EFBIG and be reported, not end the
-    // program with SIGXFSZ before the old file is safe.
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &before);
+    std::array<unsigned char, state_file_size> image;
+    state_image(image);
+    const struct sigaction before = ignore_file_size_signal();
     write_state_image(image.data(), image.size());
-    sigaction(SIGXFSZ, &before, nullptr);
+    restore_file_size_signal(before);
 }
 
 }  // namespace shardfield
