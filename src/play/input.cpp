@@ -15,6 +15,11 @@ void set_event_hooks(const event_hooks &new_hooks)
     in_pass = false;
 }
 
+const event_hooks &current_event_hooks()
+{
+    return hooks;
+}
+
 bool poll_event(SDL_Event &event)
 {
     if (!in_pass && hooks.pass_begins != nullptr)

@@ -21,5 +21,6 @@ struct event_hooks {
 };
 // Sets the hooks; the next poll_event begins a pass.
 void set_event_hooks(const event_hooks &hooks);
+const event_hooks &current_event_hooks();
 
 }  // namespace play

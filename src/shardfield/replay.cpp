@@ -54,6 +54,7 @@ struct recording_type {
     void (*copy_written)(bool) = nullptr;
 };
 recording_type rec;
+bool exit_handler_set = false;  // end_recording_at_exit is registered with atexit
 
 uint64_t recorded_size()
 {
@@ -199,7 +200,9 @@ void start_recording()
     hooks.pass_begins = record_pass_begins;
     hooks.taken = record_event;
     play::set_event_hooks(hooks);
-    std::atexit(end_recording_at_exit);
+    if (!exit_handler_set)
+        std::atexit(end_recording_at_exit);
+    exit_handler_set = true;
 }
 
 // The playback.
@@ -223,9 +226,13 @@ const char *played_path()
     return replay_options.play_path.c_str();
 }
 
+playback_ending ending_hook = nullptr;
+
 [[noreturn]] void end_playback_with(int status)
 {
     std::fflush(stdout);
+    if (ending_hook != nullptr)
+        ending_hook(status);
     finish();
     end_program(status);
 }
@@ -463,6 +470,30 @@ void end_recording()
 bool playing_back()
 {
     return pb.on;
+}
+
+void set_playback_ending(playback_ending ending)
+{
+    ending_hook = ending;
+}
+
+void forget_replays()
+{
+    play::set_event_hooks({});
+    abandon_replacement(rec.file);
+    rec.on = false;
+    rec.buffered = 0;
+    rec.flushed = 0;
+    rec.error = 0;
+    rec.frame = 0;
+    rec.copy_path.clear();
+    pb.on = false;
+    pb.data.clear();
+    pb.at = 0;
+    pb.frame = 0;
+    pb.viewer_paused = false;
+    replay_options = {};
+    play::unpaced = 0;
 }
 
 void request_replay_copy(const std::string &path, void (*replay_copy_written)(bool))
