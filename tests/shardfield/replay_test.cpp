@@ -210,23 +210,16 @@ protected:
     {
         fresh_world();
         using namespace play;
-        game_pending = 1;
-        lives = 1;
-        level = 1;
+        game_pending = lives = level = player_alive = 1;
         score = 500;
         high = 900;
-        player_alive = 1;
         x = 240 * subpixels;
         y = 136 * subpixels;
         angle = 90;
-        asteroid_type &a = asteroids[0];
-        a.alive = 1;
-        a.size = 1;
-        a.x = 270;
-        a.y = 136;
-        a.xm = -1;
+        // Size 1, 30 pixels right of the ship, one pixel left every fourth frame.
+        asteroids[0] = {1, 1, 270, 136, -1, 0, 0, 0, {}};
         for (int k = 0; k < render::asteroid_vertices; ++k)
-            a.shape[k] = {k % 3, 60 * k + 10};
+            asteroids[0].shape[k] = {k % 3, 60 * k + 10};
         shardfield::state_path = home + "/.shardfield-state";
         shardfield::save_state();
         fresh_world();
