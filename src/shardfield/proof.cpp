@@ -139,7 +139,10 @@ uint64_t world_hash()
                           play::turn_left, play::turn_right, play::thrust, play::force_respawn,
                           play::paused, play::minimised, play::text_zoom})
         h.add_u32(uint32_t(value));
-    h.add(play::zoom_str, sizeof play::zoom_str);
+    // The message's text: what lies after its end in the buffer is no part of the game.
+    const std::size_t message = strnlen(play::zoom_str, sizeof play::zoom_str);
+    h.add_u32(uint32_t(message));
+    h.add(play::zoom_str, message);
 
     for (const title::letter_type &letter : title::letters)
         for (int value : {letter.x, letter.y, letter.vx, letter.vy})

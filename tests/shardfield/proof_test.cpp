@@ -80,7 +80,7 @@ TEST(Proof, WorldHashChangesWithEveryPartOfTheWorld)
         {"a turn key held", [] { play::turn_left = 1; }},
         {"the pause", [] { play::paused = play::pause_by_key; }},
         {"the window minimised", [] { play::minimised = 1; }},
-        {"the message's last byte", [] { play::zoom_str[play::zoom_str_size - 1] = 'X'; }},
+        {"the message", [] { std::strcpy(play::zoom_str, "LEVEL 3"); }},
         {"a title letter's speed", [] { ++title::letters[9].vy; }},
         {"the title's outline", [] { ++title::outline.zoom; }},
     };
@@ -88,6 +88,7 @@ TEST(Proof, WorldHashChangesWithEveryPartOfTheWorld)
         SCOPED_TRACE(c.name);
         std::srand(7);
         play::level = 300;
+        std::strcpy(play::zoom_str, "LEVEL 2");
         const uint64_t before = world_hash();
         EXPECT_EQ(world_hash(), before) << "the hash itself changed the world";
         c.change();
@@ -95,10 +96,22 @@ TEST(Proof, WorldHashChangesWithEveryPartOfTheWorld)
         drop_saved_game();
         play::high = 0;
         play::turn_left = play::paused = play::minimised = 0;
-        play::zoom_str[play::zoom_str_size - 1] = '\0';
+        std::strcpy(play::zoom_str, "LEVEL 2");
         title::letters = {};
         title::outline = {};
     }
+}
+
+TEST(Proof, WhatLiesPastTheMessagesEndDoesNotCount)
+{
+    std::memset(play::zoom_str, 0, sizeof play::zoom_str);
+    std::strcpy(play::zoom_str, "EXTRA LIFE");
+    std::strcpy(play::zoom_str, "LEVEL 2");
+    const uint64_t stale = world_hash();
+    std::memset(play::zoom_str, 0, sizeof play::zoom_str);
+    std::strcpy(play::zoom_str, "LEVEL 2");
+    EXPECT_EQ(world_hash(), stale);
+    play::zoom_str[0] = '\0';
 }
 
 class FrameProof : public ScreenTest {};

@@ -18,8 +18,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -194,7 +197,7 @@ protected:
         shardfield::drop_saved_game();
         play::score = play::high = 0;
         play::text_zoom = 0;
-        play::zoom_str[0] = '\0';
+        std::memset(play::zoom_str, 0, sizeof play::zoom_str);
         play::frame_count = play::live_asteroids = play::done = play::quit = 0;
         play::turn_left = play::turn_right = play::thrust = play::force_respawn = 0;
         play::paused = play::minimised = 0;
@@ -345,6 +348,52 @@ TEST_F(ReplaySession, RecordedAndPlayedBackGivesTheGameFrameForFrame)
         viewer_switch.push_back(pass);
     EXPECT_EQ(recorded.fullscreen_passes, recorded_switch);
     EXPECT_EQ(replayed.fullscreen_passes, viewer_switch);
+}
+
+// The replays kept in tests/replays hold what they are kept for.
+TEST_F(ReplaySession, KeptReplaysHoldWhatTheyAreKeptFor)
+{
+    const auto any = [](const session &s, auto &&what) {
+        return std::any_of(s.states.begin(), s.states.end(), what);
+    };
+    struct story {
+        const char *name;
+        std::function<void(const session &)> check;
+    };
+    const story stories[] = {
+        {"title",
+         [&](const session &s) {
+             EXPECT_FALSE(any(s, [](const pass_state &p) { return p.pending != 0; }));
+             EXPECT_EQ(title::letters_home, title::logo_length) << "the title never settled";
+         }},
+        {"play",
+         [&](const session &s) {
+             EXPECT_TRUE(any(s, [](const pass_state &p) { return p.paused == play::pause_by_key; }));
+             EXPECT_TRUE(any(s, [](const pass_state &p) { return p.paused == play::pause_by_window; }));
+             EXPECT_TRUE(s.fullscreen_passes.empty()) << "a recorded switch was played";
+             EXPECT_EQ(play::game_pending, 1);
+         }},
+        {"level",
+         [&](const session &s) {
+             EXPECT_EQ(s.states.front().level, 1);
+             EXPECT_TRUE(any(s, [](const pass_state &p) { return p.level == 2 && p.lives == 3; }));
+         }},
+        {"game-over",
+         [&](const session &s) {
+             for (int lives : {1, 0})
+                 EXPECT_TRUE(any(s, [&](const pass_state &p) { return p.lives == lives; })) << lives;
+             EXPECT_EQ(play::game_pending, 0);
+             EXPECT_GT(play::high, 4500);
+         }},
+    };
+    for (const story &st : stories) {
+        SCOPED_TRACE(st.name);
+        const session s = play_back(std::string(SHARDFIELD_SOURCE_DIR) + "/tests/replays/" +
+                                        st.name + ".sfr",
+                                    {});
+        EXPECT_EQ(s.status, 0);
+        st.check(s);
+    }
 }
 
 }  // namespace
