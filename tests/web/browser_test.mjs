@@ -80,11 +80,20 @@ async function openPage(context, query, viewport = { width: 1100, height: 700 })
   return page;
 }
 
-const frames = page => page.evaluate(() => (Module._shardfield_flips ? Module._shardfield_flips() : 0));
+// The frames flipped so far; 0 until the runtime is up (emscripten defines the export's
+// wrapper before the WebAssembly is instantiated, and the wrapper throws until then).
+const flipsSoFar = () => {
+  try {
+    return typeof Module !== 'undefined' && Module._shardfield_flips ? Module._shardfield_flips() : 0;
+  } catch {
+    return 0;
+  }
+};
+
+const frames = page => page.evaluate(flipsSoFar);
 
 async function waitForFrames(page, count) {
-  await page.waitForFunction(n => typeof Module !== 'undefined' && Module._shardfield_flips &&
-                                  Module._shardfield_flips() >= n, count, { timeout: 30000 });
+  await page.waitForFunction(`(${flipsSoFar})() >= ${Number(count)}`, null, { timeout: 30000 });
 }
 
 // The script shared with the frame dumper: { frame, action, args }.
