@@ -124,7 +124,7 @@ uint64_t world_hash()
 {
     hasher h;
     std::array<unsigned char, state_file_size> image;
-    state_image(image);
+    state_file_bytes(image);
     h.add(image.data(), image.size());
     // The byte of the state file holds at most 255 of these.
     h.add_u32(uint32_t(play::level));

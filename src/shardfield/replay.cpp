@@ -6,6 +6,7 @@
 #include "play/input.h"
 #include "play/pause.h"
 #include "play/window.h"
+#include "play/world.h"
 #include "render/screen_copy.h"
 #include "render/target.h"
 #include "shardfield/file_write.h"
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shardfield {
@@ -189,9 +192,42 @@ void end_recording_at_exit()
     finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
 }
 
+// The first bytes of the state file, as far as a read of it goes, taken as the game reads
+// it: opened without waiting, and only a regular file.
+saved_state capture_saved_state(const std::string &path)
+{
+    saved_state state;
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        state.kind = fd < 0 && errno != ENOENT && errno != ENOTDIR && !path.empty()
+                         ? saved_state_kind::unreadable
+                         : saved_state_kind::none;
+        if (fd >= 0)
+            close(fd);
+        return state;
+    }
+    state.kind = saved_state_kind::bytes;
+    state.bytes.resize(max_saved_state);
+    std::size_t got = 0;
+    while (got < state.bytes.size()) {
+        const ssize_t n = read(fd, state.bytes.data() + got, state.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            state.kind = saved_state_kind::unreadable;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    close(fd);
+    state.bytes.resize(state.kind == saved_state_kind::bytes ? got : 0);
+    return state;
+}
+
 void start_recording()
 {
-    rec.header.state = loaded_state;
+    rec.header.state = capture_saved_state(state_path);
     std::vector<unsigned char> header;
     encode_header(rec.header, header);
     put(header.data(), header.size());
@@ -390,10 +426,43 @@ bool next_replayed_event(SDL_Event &event)
     }
 }
 
+// What load_state makes of a state file, made of the bytes the replay holds: they are
+// read back from a temporary file of their own, never from the player's.
+void load_saved_state(const saved_state &state)
+{
+    play::score = 0;
+    play::high = 0;
+    play::game_pending = 0;
+    if (state.kind != saved_state_kind::bytes)
+        return;
+    const char *folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/shardfield-state-XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    const bool written = fd >= 0 && write_all(fd, state.bytes.data(), state.bytes.size());
+    const int error = errno;
+    if (fd >= 0)
+        close(fd);
+    if (!written) {
+        if (fd >= 0)
+            unlink(path.c_str());
+        std::fprintf(stderr, "Error: %s: the state it was recorded from cannot be set up: %s\n",
+                     played_path(), std::strerror(error));
+        end_playback_with(1);
+    }
+    const state_read read = read_state_file(path);
+    unlink(path.c_str());
+    if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
+        drop_saved_game();
+        std::fprintf(stderr,
+                     "Warning: the saved game %s was recorded from is damaged and has been"
+                     " dropped; the scores are kept.\n",
+                     played_path());
+    }
+}
+
 void start_playback()
 {
-    load_state_capture(pb.contents.header.state,
-                       replay_options.play_path + " (the state it was recorded from)");
+    load_saved_state(pb.contents.header.state);
     play::unpaced = replay_options.timedemo ? 1 : 0;
     pb.viewer_pixels.assign(render::screen_copy_capacity, 0);
     pb.viewer_copy = {pb.viewer_pixels.data(), false, 0, 0, 0, 0, 0, 0};

@@ -22,8 +22,6 @@ constexpr uint16_t known_modifiers = 0x7fc3;
 constexpr uint16_t key_symbols = 323;  // SDL 1.2's SDLK_LAST: symbols are 0..322
 constexpr uint8_t window_states = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
-enum state_kind : uint8_t { no_state = 0, state_bytes = 1, state_bytes_then_error = 2 };
-
 struct writer {
     unsigned char *out;
     std::size_t at = 0;
@@ -265,7 +263,8 @@ int read_more(int fd, std::vector<unsigned char> &data, std::size_t limit)
 void encode_header(const replay_header &header, std::vector<unsigned char> &out)
 {
     const std::size_t version_size = std::min(header.game_version.size(), max_game_version_size);
-    const std::size_t state_size = header.state.present ? header.state.size : 0;
+    const bool has_bytes = header.state.kind == saved_state_kind::bytes;
+    const std::size_t state_size = has_bytes ? std::min(header.state.bytes.size(), max_saved_state) : 0;
     out.assign(sizeof replay_magic + 2 + 1 + version_size + 4 + 1 + 2 + state_size, 0);
     writer w{out.data()};
     for (char c : replay_magic)
@@ -275,9 +274,7 @@ void encode_header(const replay_header &header, std::vector<unsigned char> &out)
     for (std::size_t i = 0; i < version_size; ++i)
         w.u8(static_cast<unsigned char>(header.game_version[i]));
     w.u32(header.seed);
-    w.u8(!header.state.present       ? no_state
-         : header.state.read_error ? state_bytes_then_error
-                                    : state_bytes);
+    w.u8(static_cast<unsigned>(header.state.kind));
     w.u16(static_cast<unsigned>(state_size));
     for (std::size_t i = 0; i < state_size; ++i)
         w.u8(header.state.bytes[i]);
@@ -381,8 +378,9 @@ bool decode_header(const unsigned char *data, std::size_t size, std::size_t &at,
         error = "cut short in its header";
         return false;
     }
-    if (state > state_bytes_then_error || (state == no_state && state_size != 0) ||
-        state_size > state_capture_limit) {
+    if (state > unsigned(saved_state_kind::unreadable) ||
+        (state != unsigned(saved_state_kind::bytes) && state_size != 0) ||
+        state_size > max_saved_state) {
         error = "the saved state in the header makes no sense (kind " + std::to_string(state) +
                 ", " + std::to_string(state_size) + " bytes)";
         return false;
@@ -391,10 +389,8 @@ bool decode_header(const unsigned char *data, std::size_t size, std::size_t &at,
         error = "cut short in its header";
         return false;
     }
-    header.state.present = state != no_state;
-    header.state.read_error = state == state_bytes_then_error;
-    header.state.size = state_size;
-    std::memcpy(header.state.bytes.data(), data + at, state_size);
+    header.state.kind = static_cast<saved_state_kind>(state);
+    header.state.bytes.assign(data + at, data + at + state_size);
     at += state_size;
     return true;
 }

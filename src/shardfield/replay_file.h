@@ -60,10 +60,24 @@ struct replay_end {
     replay_check check;
 };
 
+// The state file as the recording began. A read of it takes at most two lines of 255
+// characters, then the body and one byte more (which tells a file that goes on past its
+// end): those bytes, or fewer, are what the game made of it.
+constexpr std::size_t max_saved_state = 2 * 255 + (state_file_size - 33) + 1;
+enum class saved_state_kind : uint8_t {
+    none = 0,        // no state file (nothing loaded)
+    bytes = 1,       // its first bytes
+    unreadable = 2,  // a file that could not be read (nothing loaded)
+};
+struct saved_state {
+    saved_state_kind kind = saved_state_kind::none;
+    std::vector<unsigned char> bytes;  // kind bytes: 0..max_saved_state of them
+};
+
 struct replay_header {
     std::string game_version;  // the version of the game that recorded it
     uint32_t seed = 0;         // what srand was given
-    state_capture state;       // the state file's bytes as the recording began, if any
+    saved_state state;         // the state the run began with
 };
 
 // One record read back.

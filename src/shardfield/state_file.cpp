@@ -19,14 +19,12 @@
 namespace shardfield {
 
 std::string state_path;
-state_capture loaded_state;
 
 namespace {
 
 constexpr std::size_t header_size = 22 + 11;  // the two text lines
 constexpr std::size_t body_size = state_file_size - header_size;
 
-static_assert(state_capture_limit == 2 * 255 + body_size + 1);
 static_assert(std::char_traits<char>::length(state_header) == 22);
 static_assert(std::char_traits<char>::length(state_version) + 1 == 11);
 // Five one-byte fields, seven four-byte fields, then the pools word by word.
@@ -192,9 +190,8 @@ void report_no_home()
 void write_state_image(const unsigned char *image, std::size_t size)
 {
     replacement_file file;
-    if (!begin_replacement(state_path, file))
-        return;
-    commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
+    if (begin_replacement(state_path, file))
+        commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
 }
 
 }  // namespace
@@ -212,69 +209,25 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
-bool capture_state_file(const std::string &path, state_capture &capture)
+state_read read_state_file(const std::string &path)
 {
-    capture.present = false;
-    capture.read_error = false;
-    capture.size = 0;
     // Opened without blocking, so that a FIFO in the file's place cannot hold up the start;
     // only a regular file is read, anything else counts as no file at all.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    capture.present = true;
-    while (capture.size < capture.bytes.size()) {
-        const ssize_t got =
-            read(fd, capture.bytes.data() + capture.size, capture.bytes.size() - capture.size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            capture.read_error = true;
-        if (got <= 0)
-            break;
-        capture.size += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    return true;
-}
-
-state_read read_state_capture(const state_capture &capture)
-{
-    if (!capture.present)
         return state_read::nothing;
-    const unsigned char *bytes = capture.bytes.data();
-    std::size_t at = 0;
-    bool error_met = false;
-
-    // A line as fgets reads it into a buffer of 256: at most 255 characters, up to and
-    // including the first newline. None at the end of the bytes; none either when the line
-    // runs into a read error, as fgets then fails whatever it has read.
-    char line[256];
-    auto next_line = [&]() {
-        std::size_t length = 0;
-        while (length < sizeof line - 1 && at < capture.size) {
-            line[length++] = static_cast<char>(bytes[at++]);
-            if (line[length - 1] == '\n')
-                break;
-        }
-        line[length] = '\0';
-        const bool ended = length == sizeof line - 1 || (length > 0 && line[length - 1] == '\n');
-        if (!ended && capture.read_error) {
-            error_met = true;
-            return false;
-        }
-        return length > 0;
-    };
+    struct stat info;
+    FILE *file = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(file = fdopen(fd, "rb"))) {
+        close(fd);
+        return state_read::nothing;
+    }
 
     // The header line is read and ignored. A line longer than the buffer is read in pieces,
     // so the version read below may then come from inside the first line; that is intended.
+    char line[256];
     bool version_matches = false;
-    if (next_line() && next_line()) {
+    if (std::fgets(line, sizeof line, file) && std::fgets(line, sizeof line, file)) {
         const std::size_t length = std::strlen(line);
         if (length > 0) {
             line[length - 1] = '\0';  // the newline, or whatever stands in its place
@@ -283,25 +236,21 @@ state_read read_state_capture(const state_capture &capture)
     }
     if (!version_matches) {
         // A file that cannot be read at all (an I/O error) is passed over quietly.
-        if (!error_met)
+        if (!std::ferror(file))
             std::fputs("Shardfield state file format has been updated.\n"
                        "Old game state is unreadable.  Sorry!\n",
                        stderr);
+        std::fclose(file);
         return state_read::nothing;
     }
 
     // One byte more than the body tells a file that goes on past its end.
-    const std::size_t available = std::min(capture.size - at, body_size + 1);
-    image_reader reader{bytes + at, std::min(available, body_size)};
+    std::array<unsigned char, body_size + 1> body{};
+    const std::size_t available = std::fread(body.data(), 1, body.size(), file);
+    std::fclose(file);
+    image_reader reader{body.data(), std::min(available, body_size)};
     transfer(reader);
     return available == body_size ? state_read::whole : state_read::wrong_length;
-}
-
-state_read read_state_file(const std::string &path)
-{
-    state_capture capture;
-    capture_state_file(path, capture);
-    return read_state_capture(capture);
 }
 
 bool saved_game_is_sound()
@@ -335,55 +284,47 @@ void drop_saved_game()
     play::bits = {};
 }
 
-void load_state_capture(const state_capture &capture, const std::string &name)
+void load_state()
 {
     play::score = 0;
     play::high = 0;
     play::game_pending = 0;
-    const state_read read = read_state_capture(capture);
+    state_path = home_state_path();
+    if (state_path.empty()) {
+        report_no_home();
+        return;
+    }
+    const state_read read = read_state_file(state_path);
     if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
                      " the scores are kept.\n",
-                     name.c_str());
+                     state_path.c_str());
     }
-}
-
-void load_state()
-{
-    state_path = home_state_path();
-    loaded_state.present = false;
-    loaded_state.size = 0;
-    if (state_path.empty()) {
-        play::score = 0;
-        play::high = 0;
-        play::game_pending = 0;
-        report_no_home();
-        return;
-    }
-    capture_state_file(state_path, loaded_state);
-    load_state_capture(loaded_state, state_path);
-}
-
-void state_image(std::array<unsigned char, state_file_size> &image)
-{
-    std::memcpy(image.data(), state_header, 22);
-    std::memcpy(image.data() + 22, state_version, 10);
-    image[32] = '\n';
-    image_writer writer{image.data() + header_size};
-    transfer(writer);
 }
 
 void save_state()
 {
     if (state_path.empty())
         return;
+
     std::array<unsigned char, state_file_size> image;
-    state_image(image);
+    state_file_bytes(image);
+    // A write past a file-size limit must fail with EFBIG and be reported, not end the
+    // program with SIGXFSZ before the old file is safe.
     const struct sigaction before = ignore_file_size_signal();
     write_state_image(image.data(), image.size());
     restore_file_size_signal(before);
+}
+
+void state_file_bytes(std::array<unsigned char, state_file_size> &image)
+{
+    std::memcpy(image.data(), state_header, 22);
+    std::memcpy(image.data() + 22, state_version, 10);
+    image[32] = '\n';
+    image_writer writer{image.data() + header_size};
+    transfer(writer);
 }
 
 }  // namespace shardfield

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +25,9 @@ void load_state();
 // game loads again. Does nothing without a path.
 void save_state();
 
+// The bytes save_state writes for the world as it is now.
+void state_file_bytes(std::array<unsigned char, state_file_size> &image);
+
 // "<home>/.shardfield-state", the home being HOME or, when that is unset or empty, the
 // password entry's; "" when neither exists.
 std::string home_state_path();
@@ -40,36 +42,9 @@ enum class state_read {
 // The raw reader: fills the saved globals from the file at path exactly as its bytes say,
 // with no range check. Of a body cut short, each one-byte field past the end reads as -1
 // and each four-byte field not wholly in the file keeps its value; load_state drops such
-// a game as damaged. Only a regular file is read, as capture_state_file reads it.
+// a game as damaged. Only a regular file is read: anything else (a folder, a device, a
+// FIFO, which is never waited at) counts as no file.
 state_read read_state_file(const std::string &path);
-
-// The most a read of the file takes from it: two lines of at most 255 characters each, then
-// the body and one byte more, which tells a file that goes on past its end.
-constexpr std::size_t state_capture_limit = 2 * 255 + (state_file_size - 33) + 1;
-
-// The first bytes of a state file, as far as a read of it goes: what load_state read is
-// kept so that a replay can start from the same state without the file.
-struct state_capture {
-    bool present = false;     // a regular file was there and could be opened
-    bool read_error = false;  // reading it failed after the bytes below
-    std::size_t size = 0;     // bytes held, 0..state_capture_limit
-    std::array<unsigned char, state_capture_limit> bytes{};
-};
-extern state_capture loaded_state;  // filled by load_state
-
-// Reads the first state_capture_limit bytes of the file at path. False (and nothing
-// present) when there is no regular file there or it cannot be opened; anything else (a
-// folder, a device, a FIFO, which is never waited at) counts as no file.
-bool capture_state_file(const std::string &path, state_capture &capture);
-// What read_state_file does with a file's bytes: the version check (with its message) and
-// the raw read into the saved globals.
-state_read read_state_capture(const state_capture &capture);
-// load_state's work on bytes already read: clears the scores and the pending flag, reads
-// the bytes and drops a damaged game with a warning that names `name`.
-void load_state_capture(const state_capture &capture, const std::string &name);
-
-// The bytes save_state writes for the world as it is now.
-void state_image(std::array<unsigned char, state_file_size> &image);
 
 // Limits of what a game can reach. Speeds have none: play has no top speed, and it adds and
 // scales speeds in 64 bits and saturates them, so every 32-bit speed is one a game of

@@ -129,9 +129,8 @@ built_replay small_replay()
     replay_header header;
     header.game_version = "1.1.0 (2002.04.20)";
     header.seed = 0x01020304;
-    header.state.present = true;
-    header.state.size = 5;
-    std::memcpy(header.state.bytes.data(), "state", 5);
+    header.state.kind = saved_state_kind::bytes;
+    header.state.bytes = {'s', 't', 'a', 't', 'e'};
     built_replay r;
     encode_header(header, r.bytes);
     unsigned char out[max_record_size];
@@ -164,10 +163,8 @@ TEST(ReplayFile, AWholeReplayReadsBack)
     ASSERT_TRUE(check_replay(r.bytes.data(), r.bytes.size(), contents, error)) << error;
     EXPECT_EQ(contents.header.game_version, "1.1.0 (2002.04.20)");
     EXPECT_EQ(contents.header.seed, 0x01020304u);
-    EXPECT_TRUE(contents.header.state.present);
-    EXPECT_FALSE(contents.header.state.read_error);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(contents.header.state.bytes.data()),
-                          contents.header.state.size),
+    EXPECT_EQ(contents.header.state.kind, saved_state_kind::bytes);
+    EXPECT_EQ(std::string(contents.header.state.bytes.begin(), contents.header.state.bytes.end()),
               "state");
     EXPECT_EQ(contents.body_at, r.frame_at[0]);
     EXPECT_EQ(contents.end.frames, 3u);
@@ -212,6 +209,8 @@ TEST(ReplayFile, DamageIsNamedWithWhereItIs)
          "the saved state in the header makes no sense (kind 3, 5 bytes)"},
         {"a saved state too long", [&](auto &b) { b[state_kind_at + 2] = 0x20; },
          "the saved state in the header makes no sense (kind 1, 8197 bytes)"},
+        {"a state that is none but holds bytes", [&](auto &b) { b[state_kind_at] = 0; },
+         "the saved state in the header makes no sense (kind 0, 5 bytes)"},
         {"an unknown kind", [&](auto &b) { b[good.frame_at[1]] = 0x42; },
          "frame 2: unknown record kind 66"},
         {"a key SDL does not have", [&](auto &b) { b[good.frame_at[0] + 2] = 0x7f; },
