@@ -324,10 +324,16 @@ void check_frame()
     end_playback_with(0);
 }
 
+// The screen as it is now, on the display, as the loops show a frame.
+void show_screen()
+{
+    SDL_Flip(render::screen);
+}
+
 void show_viewer_pause()
 {
     play::draw_paused_text();
-    SDL_Flip(render::screen);
+    show_screen();
 }
 
 // The display is the viewer's: switched without the game knowing, and given back the
@@ -340,7 +346,7 @@ void switch_viewer_display()
     render::put_screen_copy(pb.viewer_copy);
     if (pb.viewer_paused)
         play::draw_paused_text();
-    SDL_Flip(render::screen);
+    show_screen();
 }
 
 void viewer_event(const SDL_Event &event)
@@ -349,7 +355,7 @@ void viewer_event(const SDL_Event &event)
     case SDL_QUIT:
         stopped_by_viewer();
     case SDL_VIDEOEXPOSE:
-        SDL_Flip(render::screen);
+        show_screen();
         break;
     case SDL_KEYDOWN: {
         const SDL_keysym &key = event.key.keysym;
@@ -365,7 +371,7 @@ void viewer_event(const SDL_Event &event)
             } else {
                 pb.viewer_paused = false;
                 render::put_screen_copy(pb.viewer_copy);
-                SDL_Flip(render::screen);
+                show_screen();
             }
         }
         break;
