@@ -5,49 +5,53 @@
 #include "play/world.h"
 #include "render/target.h"
 #include "shardfield/platform.h"
-#include "shardfield/state_file.h"
 #include "title/title.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 
 namespace shardfield {
 
+// The world's words are hashed as they lie in memory, least significant byte first, as on
+// the desktop's x86 and in WebAssembly.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
-// The primes of xxHash64, whose rounds these are (not its exact hash).
+// Odd 64-bit constants with well-mixed bits (those of xxHash64).
 constexpr uint64_t prime1 = 0x9E3779B185EBCA87u;
 constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Fu;
 constexpr uint64_t prime3 = 0x165667B19E3779F9u;
-constexpr uint64_t prime4 = 0x85EBCA77C2B2AE63u;
 
 uint64_t rotate(uint64_t value, int bits)
 {
     return value << bits | value >> (64 - bits);
 }
 
-// Least significant byte first, on any machine.
+// Least significant byte first (the machine's own order, as asserted above).
 uint64_t load64(const unsigned char *p)
 {
-    uint64_t value = 0;
-    for (int k = 7; k >= 0; --k)
-        value = value << 8 | p[k];
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
     return value;
 }
 
+// One step of a lane, one to one for each word: no two lanes before it give the same
+// lane after it.
 uint64_t mix_round(uint64_t lane, uint64_t word)
 {
-    return rotate(lane + word * prime2, 31) * prime1;
+    return rotate((lane ^ word) * prime1, 29);
 }
 
 }  // namespace
 
-hasher::hasher()
-    : lanes{prime1 + prime2, prime2, 0, 0 - prime1}, pending{}, pending_size(0), length(0)
+hasher::hasher() : lanes{}, pending{}, pending_size(0), length(0)
 {
+    for (int i = 0; i < hash_lanes; ++i)
+        lanes[i] = prime2 * uint64_t(i + 1);
 }
 
 void hasher::add(const void *data, std::size_t size)
@@ -62,14 +66,16 @@ void hasher::add(const void *data, std::size_t size)
         size -= take;
         if (pending_size < sizeof pending)
             return;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < hash_lanes; ++i)
             lanes[i] = mix_round(lanes[i], load64(pending + 8 * i));
         pending_size = 0;
     }
-    // Four lanes side by side, so that the multiplications do not wait for each other.
-    for (; size >= 32; p += 32, size -= 32)
-        for (int i = 0; i < 4; ++i)
-            lanes[i] = mix_round(lanes[i], load64(p + 8 * i));
+    uint64_t lane[hash_lanes];  // held in registers through the blocks
+    std::memcpy(lane, lanes, sizeof lane);
+    for (; size >= sizeof pending; p += sizeof pending, size -= sizeof pending)
+        for (int i = 0; i < hash_lanes; ++i)
+            lane[i] = mix_round(lane[i], load64(p + 8 * i));
+    std::memcpy(lanes, lane, sizeof lane);
     std::memcpy(pending, p, size);
     pending_size = size;
 }
@@ -85,13 +91,12 @@ void hasher::add_u32(uint32_t value)
 
 uint64_t hasher::finish() const
 {
-    uint64_t h = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) +
-                 rotate(lanes[3], 18) + length;
-    std::size_t at = 0;
-    for (; at + 8 <= pending_size; at += 8)
-        h = rotate(h ^ mix_round(0, load64(pending + at)), 27) * prime1 + prime4;
-    for (; at < pending_size; ++at)
-        h = rotate(h ^ (pending[at] * prime3), 11) * prime1;
+    uint64_t h = length * prime3;
+    for (int i = 0; i < hash_lanes; ++i)
+        h = mix_round(h, lanes[i]) * prime2;
+    for (std::size_t at = 0; at < pending_size; ++at)
+        h = mix_round(h, pending[at]) * prime2;
+    // Every bit of the result made to depend on every bit of h.
     h ^= h >> 33;
     h *= prime2;
     h ^= h >> 29;
@@ -122,35 +127,39 @@ uint64_t frame_hash()
 
 uint64_t world_hash()
 {
-    hasher h;
-    std::array<unsigned char, state_file_size> image;
-    state_file_bytes(image);
-    h.add(image.data(), image.size());
-    // The byte of the state file holds at most 255 of these.
-    h.add_u32(uint32_t(play::level));
-    h.add_u32(uint32_t(play::lives));
-
-    uint32_t generator[generator_words];
-    generator_state(generator);
-    for (uint32_t word : generator)
-        h.add_u32(word);
-
-    for (int32_t value : {play::frame_count, play::live_asteroids, play::done, play::quit,
-                          play::turn_left, play::turn_right, play::thrust, play::force_respawn,
-                          play::paused, play::minimised, play::text_zoom})
-        h.add_u32(uint32_t(value));
-    // The message's text: what lies after its end in the buffer is no part of the game.
-    const std::size_t message = strnlen(play::zoom_str, sizeof play::zoom_str);
-    h.add_u32(uint32_t(message));
-    h.add(play::zoom_str, message);
-
+    using namespace play;
+    // The values first, gathered so that the hasher takes them in one piece, as 32-bit
+    // words; then the pools, whose records are such words without gaps (world.h).
+    uint32_t words[12 + 11 + 4 * title::logo_length + 10 + generator_words + 1];
+    std::size_t n = 0;
+    const auto put = [&](int32_t value) { words[n++] = uint32_t(value); };
+    for (int32_t value : {game_pending, lives, level, player_alive, player_die_timer, score, high,
+                          x, y, xm, ym, angle})
+        put(value);
+    for (int32_t value : {frame_count, live_asteroids, done, quit, turn_left, turn_right, thrust,
+                          force_respawn, paused, minimised, text_zoom})
+        put(value);
     for (const title::letter_type &letter : title::letters)
         for (int value : {letter.x, letter.y, letter.vx, letter.vy})
-            h.add_u32(uint32_t(value));
+            put(value);
     const title::outline_type &o = title::outline;
     for (int value : {title::letters_home, title::frame, o.cx, o.cy, o.dx, o.dy, o.rotation,
                       o.zoom, title::done, title::quit})
-        h.add_u32(uint32_t(value));
+        put(value);
+    uint32_t generator[generator_words];
+    generator_state(generator);
+    for (uint32_t word : generator)
+        put(int32_t(word));
+    // The message's text: what lies after its end in the buffer is no part of the game.
+    const std::size_t message = strnlen(zoom_str, sizeof zoom_str);
+    put(int32_t(message));
+
+    hasher h;
+    h.add(words, n * sizeof words[0]);
+    h.add(zoom_str, message);
+    h.add(bullets.data(), sizeof bullets);
+    h.add(asteroids.data(), sizeof asteroids);
+    h.add(bits.data(), sizeof bits);
     return h.finish();
 }
 

@@ -309,22 +309,18 @@ void save_state()
     if (state_path.empty())
         return;
 
-    std::array<unsigned char, state_file_size> image;
-    state_file_bytes(image);
-    // A write past a file-size limit must fail with EFBIG and be reported, not end the
-    // program with SIGXFSZ before the old file is safe.
-    const struct sigaction before = ignore_file_size_signal();
-    write_state_image(image.data(), image.size());
-    restore_file_size_signal(before);
-}
-
-void state_file_bytes(std::array<unsigned char, state_file_size> &image)
-{
+    std::array<unsigned char, state_file_size> image{};
     std::memcpy(image.data(), state_header, 22);
     std::memcpy(image.data() + 22, state_version, 10);
     image[32] = '\n';
     image_writer writer{image.data() + header_size};
     transfer(writer);
+
+    // A write past a file-size limit must fail with EFBIG and be reported, not end the
+    // program with SIGXFSZ before the old file is safe.
+    const struct sigaction before = ignore_file_size_signal();
+    write_state_image(image.data(), image.size());
+    restore_file_size_signal(before);
 }
 
 }  // namespace shardfield

@@ -3,7 +3,6 @@
 // are called once each by main. Reads and writes only the saved globals of play/world.h.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +23,6 @@ void load_state();
 // the previous file as it was. Level and lives above 255 are saved as 255, so that a long
 // game loads again. Does nothing without a path.
 void save_state();
-
-// The bytes save_state writes for the world as it is now.
-void state_file_bytes(std::array<unsigned char, state_file_size> &image);
 
 // "<home>/.shardfield-state", the home being HOME or, when that is unset or empty, the
 // password entry's; "" when neither exists.
