@@ -3,6 +3,7 @@
 // the end record gives and no further; then the events of a few hundred of those frames
 // reach the title and the game as a playback would hand them over, so that an event the
 // reader lets through but the game could not take shows up as a sanitizer report.
+#include "fuzz_display.h"
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
@@ -61,15 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::fprintf(stderr, "replay_fuzz: no SDL: %s\n", SDL_GetError());
         std::abort();
     }
-    render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
-                                        render::screen_depth, SDL_SWSURFACE));
-    render::set_background(SDL_CreateRGBSurface(SDL_SWSURFACE, render::screen_width,
-                                                render::screen_height, 16, 0xf800, 0x07e0,
-                                                0x001f, 0));
-    if (!render::screen || !render::bkgd) {
-        std::fprintf(stderr, "replay_fuzz: no display: %s\n", SDL_GetError());
-        std::abort();
-    }
+    open_fuzz_display("replay_fuzz");
     return 0;
 }
 

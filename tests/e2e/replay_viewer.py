@@ -13,25 +13,14 @@ import time
 
 from Xlib import X, display
 
-from x_session import find_window, start_xvfb
+from x_session import start_game, start_xvfb
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAUSED_BOX = (171, 116, 140, 44)  # where "PAUSED" stands, in game pixels
 
 
 def start(game, replay, env, x, work):
-    viewer = subprocess.Popen([game, "--replay", replay], env=env, stdout=subprocess.PIPE,
-                              stderr=open(os.path.join(work, "stderr"), "w"), text=True)
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        if viewer.poll() is not None:
-            sys.exit(f"FAIL: the playback ended with status {viewer.returncode} at once")
-        window = find_window(x, "Shardfield")
-        if window is not None:
-            return viewer, window
-        time.sleep(0.1)
-    viewer.kill()
-    sys.exit("FAIL: no Shardfield window appeared")
+    return start_game(game, ["--replay", replay], env, x, work, stdout=subprocess.PIPE)
 
 
 def key(name, env, window):
@@ -114,8 +103,7 @@ def main():
                 if status != 0 or " stopped at frame " not in out:
                     sys.exit(f"FAIL: {stop} ended the playback with status {status}: {out!r}")
         finally:
-            server.terminate()
-            server.wait()
+            server.kill()
     print("replay viewer: paused, switched and pressed, still verified; Escape and close stop it")
     return 0
 
