@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -223,6 +224,44 @@ saved_state capture_saved_state(const std::string &path)
     close(fd);
     state.bytes.resize(state.kind == saved_state_kind::bytes ? got : 0);
     return state;
+}
+
+// The folder a path names its file in, and the file's name in it.
+std::pair<std::string, std::string> folder_and_name(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Does path name the same place as the state file (the same folder and name, or, where
+// both are there, the same file)? The replay, renamed into place at the end, would take
+// the saved game's place.
+bool is_state_file(const std::string &path)
+{
+    const std::string state = home_state_path();
+    if (state.empty())
+        return false;
+    struct stat a, b;
+    if (stat(path.c_str(), &a) == 0 && stat(state.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const auto [folder, name] = folder_and_name(path);
+    const auto [state_folder, state_name] = folder_and_name(state);
+    return name == state_name && stat(folder.c_str(), &a) == 0 &&
+           stat(state_folder.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why a recording cannot go to path, or null: found at the start, before a game is played
+// for nothing.
+const char *refusal_to_record(const std::string &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    if (is_state_file(path))
+        return "that is the saved game's file";
+    return nullptr;
 }
 
 void start_recording()
@@ -499,9 +538,14 @@ void prepare_replay(unsigned int &seed)
         seed = pb.contents.header.seed;
     }
     if (!replay_options.record_path.empty()) {
-        if (!begin_replacement(replay_options.record_path, rec.file)) {
-            std::fprintf(stderr, "Error: cannot record a replay as %s\n",
-                         replay_options.record_path.c_str());
+        const std::string &path = replay_options.record_path;
+        if (const char *refused = refusal_to_record(path)) {
+            std::fprintf(stderr, "Error: cannot record a replay as %s: %s\n", path.c_str(),
+                         refused);
+            std::exit(1);
+        }
+        if (!begin_replacement(path, rec.file)) {
+            std::fprintf(stderr, "Error: cannot record a replay as %s\n", path.c_str());
             std::exit(1);
         }
         rec.on = true;

@@ -271,15 +271,38 @@ TEST_F(ReplayProgram, ARecordingThatCannotBeWrittenLeavesTheOldFile)
     for (const std::string &name : folder_entries(home))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 
-    fs::remove(path);
-    fs::create_directory(path);
-    const ProgramRun into_folder = run({"--record", path}, 300);
-    EXPECT_EQ(into_folder.status, 0);
-    EXPECT_NE(into_folder.err.find(path + ": Is a directory\nError: the replay could not be saved as " +
-                                   path + "\n"),
-              std::string::npos)
-        << into_folder.err;
-    EXPECT_TRUE(fs::is_directory(path));
+}
+
+// A recording that could only fail, or would put the replay in the saved game's place, is
+// refused before anything else happens.
+TEST_F(ReplayProgram, ARecordingThatWouldFailOrTakeTheSavedGamesPlaceIsRefused)
+{
+    const std::string state = home + "/.shardfield-state";
+    const std::string same_state = home + "/../" + fs::path(home).filename().string() +
+                                   "/.shardfield-state";
+    fs::create_directory(home + "/folder");
+    struct refusal_case {
+        std::string path, reason;
+        bool state_there;
+    };
+    const refusal_case cases[] = {
+        {state, "that is the saved game's file", false},
+        {same_state, "that is the saved game's file", true},
+        {home + "/folder", "Is a directory", false},
+    };
+    for (const refusal_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.state_there)
+            write_file(state, "a saved game");
+        const ProgramRun refused = run({"--record", c.path});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "Error: cannot record a replay as " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(fs::exists(state), c.state_there);
+        if (c.state_there) {
+            EXPECT_EQ(read_file(state), "a saved game");
+        }
+        fs::remove(state);
+    }
 }
 
 }  // namespace
