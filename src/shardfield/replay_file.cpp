@@ -97,7 +97,10 @@ std::string frame_text(uint32_t frame)
     return "frame " + std::to_string(frame) + ": ";
 }
 
-bool decode_key(reader &r, uint8_t type, uint32_t frame, SDL_Event &event, std::string &error)
+// The event type as an int: the browser's SDL numbers them past 255.
+using event_type = int;
+
+bool decode_key(reader &r, event_type type, uint32_t frame, SDL_Event &event, std::string &error)
 {
     const unsigned symbol = r.u16();
     const unsigned modifiers = r.u16();
@@ -111,15 +114,16 @@ bool decode_key(reader &r, uint8_t type, uint32_t frame, SDL_Event &event, std::
         error = frame_text(frame) + "unknown key modifiers " + std::to_string(modifiers);
         return false;
     }
-    event.type = type;
-    event.key.type = type;
+    event.type = static_cast<decltype(event.type)>(type);
+    event.key.type = static_cast<decltype(event.key.type)>(type);
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = native_key(static_cast<uint16_t>(symbol));
     event.key.keysym.mod = static_cast<decltype(event.key.keysym.mod)>(modifiers);
     return true;
 }
 
-bool decode_mouse(reader &r, uint8_t type, uint32_t frame, SDL_Event &event, std::string &error)
+bool decode_mouse(reader &r, event_type type, uint32_t frame, SDL_Event &event,
+                  std::string &error)
 {
     const unsigned button = r.u8();
     const unsigned x = r.u16();
@@ -131,8 +135,8 @@ bool decode_mouse(reader &r, uint8_t type, uint32_t frame, SDL_Event &event, std
                 std::to_string(y) + " is off the screen";
         return false;
     }
-    event.type = type;
-    event.button.type = type;
+    event.type = static_cast<decltype(event.type)>(type);
+    event.button.type = static_cast<decltype(event.button.type)>(type);
     event.button.button = static_cast<Uint8>(button);
     event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.button.x = static_cast<decltype(event.button.x)>(x);
@@ -183,9 +187,9 @@ bool decode_event(reader &r, uint8_t kind, uint32_t frame, SDL_Event &event, std
         return true;
     case kind_joy_down:
     case kind_joy_up: {
-        const Uint8 type = kind == kind_joy_down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-        event.type = type;
-        event.jbutton.type = type;
+        const event_type type = kind == kind_joy_down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        event.type = static_cast<decltype(event.type)>(type);
+        event.jbutton.type = static_cast<decltype(event.jbutton.type)>(type);
         event.jbutton.which = static_cast<decltype(event.jbutton.which)>(r.u8());
         event.jbutton.button = static_cast<Uint8>(r.u8());
         event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
