@@ -52,6 +52,9 @@ struct scripted_event {
 };
 
 std::vector<scripted_event> pushed;  // what the current run pushes
+uint32_t copy_at = 0;                // the pass at which a copy of the replay so far is asked
+std::string copy_path;
+int copies_written = 0;
 session seen;
 uint32_t passes = 0;
 play::event_hooks inner;  // the replay's own hooks, which the watch wraps
@@ -80,6 +83,8 @@ void watched_pass_begins()
     for (const scripted_event &e : pushed)
         if (e.pass == passes)
             push_event(e.event);
+    if (passes == copy_at)
+        shardfield::request_replay_copy(copy_path, [](bool written) { copies_written += written; });
     if (inner.pass_begins != nullptr)
         inner.pass_begins();
 }
@@ -348,6 +353,30 @@ TEST_F(ReplaySession, RecordedAndPlayedBackGivesTheGameFrameForFrame)
         viewer_switch.push_back(pass);
     EXPECT_EQ(recorded.fullscreen_passes, recorded_switch);
     EXPECT_EQ(replayed.fullscreen_passes, viewer_switch);
+}
+
+// A copy of the replay asked for mid-game (the page's "save the replay") is a whole replay
+// of the run so far: it plays back verified, frame for frame, and ends where it was taken
+// while the recording goes on to its own end.
+TEST_F(ReplaySession, ACopyTakenMidGamePlaysBackToWhereItWasTaken)
+{
+    write_state();
+    const std::string path = home + "/session.sfr";
+    copy_path = home + "/copy.sfr";
+    copy_at = 230;
+    copies_written = 0;
+    const session recorded = record(4242, path);
+    copy_at = 0;
+    EXPECT_EQ(copies_written, 1);
+    const session copied = play_back(copy_path, {});
+    EXPECT_EQ(copied.status, 0);
+    // Frames 1 to 229 as the passes after them began, then the screen at the end: the
+    // copy was taken as pass 230 began, and its playback stops there.
+    ASSERT_EQ(copied.frames.size(), 230u);
+    for (std::size_t i = 0; i < 229; ++i)
+        ASSERT_EQ(copied.frames[i], recorded.frames[i]) << "frame " << i + 1;
+    EXPECT_EQ(copied.frames[229], recorded.frames[228]);
+    EXPECT_EQ(play_back(path, {}).status, 0);
 }
 
 // The replays kept in tests/replays hold what they are kept for.
