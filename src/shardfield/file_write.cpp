@@ -11,16 +11,17 @@ namespace shardfield {
 
 namespace {
 
-// The new file gets only the read and write bits of the old one (never its set-id or
-// execute bits), or, without an old file, what a plainly created file gets.
+// The new file gets the read and write bits of the old one (never its set-id or execute
+// bits), or, without an old file, what a plainly created file gets; and always the
+// owner's read and write, so that no save can lock the player out of the next start.
 mode_t new_file_mode(const std::string &target)
 {
     struct stat old_file;
     if (stat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        return old_file.st_mode & 0666;
+        return (old_file.st_mode & 0666) | 0600;
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return (0666 & ~mask) | 0600;
 }
 
 // Makes the rename itself durable: after a power cut the folder holds the new file, not
@@ -28,10 +29,7 @@ mode_t new_file_mode(const std::string &target)
 // is in place all the same.
 void sync_folder(const std::string &target)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : target.substr(0, slash);
+    const std::string folder = folder_of(target);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -41,6 +39,12 @@ void sync_folder(const std::string &target)
 }
 
 }  // namespace
+
+std::string folder_of(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 void report_file_error(const std::string &path, int error)
 {

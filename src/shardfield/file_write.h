@@ -19,7 +19,7 @@ struct replacement_file {
 };
 
 // Creates the fresh file beside target with the read and write bits the old file has (or
-// a plainly created file would get). The name is created, never opened: nothing planted
+// a plainly created file would get), and the owner's always. The name is created, never opened: nothing planted
 // in the folder is written through or waited for. False, reported, when it cannot be.
 bool begin_replacement(const std::string &target, replacement_file &file);
 // Writes all of data to fd; false, with errno set and nothing reported, when it cannot.
@@ -36,6 +36,9 @@ void abandon_replacement(replacement_file &file);
 // with SIGXFSZ: every write goes between these two.
 struct sigaction ignore_file_size_signal();
 void restore_file_size_signal(const struct sigaction &before);
+
+// The folder path names its file in: "." for a bare name, "/" for one at the root.
+std::string folder_of(const std::string &path);
 
 // Reports a failure as perror does: "<path>: <system error text>".
 void report_file_error(const std::string &path, int error);

@@ -175,6 +175,16 @@ bool claim_saved_game(const char *)
     return true;  // the page claims it for now
 }
 
+long largest_window_icon()
+{
+    return 0;  // the page has no window icon to limit
+}
+
+void save_on_lost_display()
+{
+    // The page's display cannot go away under the game.
+}
+
 void persist_state()
 {
     page_persist_state();

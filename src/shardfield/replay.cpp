@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -226,13 +225,11 @@ saved_state capture_saved_state(const std::string &path)
     return state;
 }
 
-// The folder a path names its file in, and the file's name in it.
-std::pair<std::string, std::string> folder_and_name(const std::string &path)
+// The name of the file a path names, without its folder.
+std::string name_of(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Does path name the same place as the state file (the same folder and name, or, where
@@ -246,10 +243,9 @@ bool is_state_file(const std::string &path)
     struct stat a, b;
     if (stat(path.c_str(), &a) == 0 && stat(state.c_str(), &b) == 0)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    const auto [folder, name] = folder_and_name(path);
-    const auto [state_folder, state_name] = folder_and_name(state);
-    return name == state_name && stat(folder.c_str(), &a) == 0 &&
-           stat(state_folder.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return name_of(path) == name_of(state) && stat(folder_of(path).c_str(), &a) == 0 &&
+           stat(folder_of(state).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // Why a recording cannot go to path, or null: found at the start, before a game is played

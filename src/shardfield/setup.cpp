@@ -20,6 +20,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace shardfield {
 
 SDL_Joystick *js = nullptr;
@@ -207,6 +210,23 @@ void parse_options(int argc, char **argv)
                      " plays a recorded run: it takes neither --seed nor --record");
 }
 
+// A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
+// the next file SDL opens, the X connection among them, and a warning written to standard
+// error would then go into it: each closed one is opened on /dev/null. This comes after the
+// options, so that a text asked for on a closed standard output still fails as it should.
+void open_missing_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {  // the lower ones are open, so this is rare
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 bool unset_or_empty(const char *name)
 {
     const char *value = std::getenv(name);
@@ -230,6 +250,12 @@ void start_video()
     const char *error = nullptr;
     char driver[64] = "";
     char reason[160];
+    // Where no display can be opened, the classic SDL 1.2 falls back to its libcaca driver,
+    // whose terminal output would end the program ("Error opening terminal") without TERM
+    // before the game could say why. Unless the player named a driver, libcaca is sent to
+    // its null output: the game then refuses that driver below with its own message.
+    if (unset_or_empty("SDL_VIDEODRIVER"))
+        setenv("CACA_DRIVER", "null", 1);
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         error = SDL_GetError();
     } else if (unset_or_empty("SDL_VIDEODRIVER") && SDL_VideoDriverName(driver, sizeof driver) &&
@@ -407,6 +433,7 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
+    open_missing_standard_streams();  // before any file is opened, a replay's included
     unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
     prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
@@ -425,8 +452,25 @@ void setup(int argc, char **argv)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF;
-    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) == 0)
+    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) == 0) {
+        // SDL gives no reason of its own here, and its error text is whatever came before.
+        const SDL_VideoInfo *info = SDL_GetVideoInfo();
+        const int bits = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 0;
+        if (info == nullptr || info->current_w <= 0)
+            SDL_SetError("the display offers no %d x %d mode at %d bits", screen_width,
+                         screen_height, screen_depth);
+        else if (bits > 0)
+            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d"
+                         " at %d bits)",
+                         screen_width, screen_height, screen_depth, info->current_w,
+                         info->current_h, bits);
+        else  // a depth SDL has no pixel format for
+            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d,"
+                         " of a depth SDL cannot use)",
+                         screen_width, screen_height, screen_depth, info->current_w,
+                         info->current_h);
         return nullptr;
+    }
     return SDL_SetVideoMode(screen_width, screen_height, screen_depth,
                             mode | (flags & SDL_FULLSCREEN));
 }
@@ -438,6 +482,16 @@ void seticon()
         std::fprintf(stderr, "\nError: I could not load the icon image: %s\n", icon_path());
         print_sdl_error();
         die();
+    }
+    // An icon larger than the window system takes would end the program with an X error.
+    const long largest = largest_window_icon();
+    if (largest > 0 && static_cast<long long>(icon->w) * icon->h > largest) {
+        std::fprintf(stderr,
+                     "\nWarning: The icon image %s (%d x %d) is too large for the window"
+                     " system; the window keeps its usual icon.\n",
+                     icon_path(), icon->w, icon->h);
+        SDL_FreeSurface(icon);
+        return;
     }
     // Every mask bit set: every pixel of the icon shows.
     const std::size_t mask_size = icon_mask_size(icon->w, icon->h);

@@ -1,7 +1,10 @@
-"""What the end-to-end tests in Python share: a private Xvfb and finding the game's window."""
+"""What the end-to-end tests in Python share: a private Xvfb, the game's environment,
+finding the game's window and running a table of cases."""
+import contextlib
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import error
@@ -21,6 +24,33 @@ def start_xvfb(work, screen="800x600x24"):
         server.kill()
         sys.exit("FAIL: Xvfb did not start")
     return server, ":" + number
+
+
+@contextlib.contextmanager
+def private_xvfb(work, screen="800x600x24"):
+    """A private Xvfb for the length of a with block, which is given the display's name."""
+    server, name = start_xvfb(work, screen)
+    try:
+        yield name
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def game_env(home, name):
+    """The environment of the game under test: its HOME, the display, the window unscaled."""
+    return dict(os.environ, HOME=home, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
+
+
+def run_cases(prefix, run_case, cases):
+    """Runs run_case(game, work, *case) for each case, the game being the command line's
+    first argument, all in one temporary folder; each returns None or what failed. Prints
+    the failures; returns the exit status, 1 if any failed."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        failures = [f for f in (run_case(sys.argv[1], work, *case) for case in cases) if f]
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
 
 
 def find_window(x, name):

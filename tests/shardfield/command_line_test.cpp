@@ -358,45 +358,50 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
         {"a driver that shows nothing asked for", {{"SDL_VIDEODRIVER", "dummy"}}, ""},
     };
-    for (const display_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string home = make_temp_home();
-        const std::string runtime = make_temp_home();  // where a Wayland client looks
-        ProgramSetup setup;
-        setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-        setup.env = {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime}};
-        setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
-        setup.signal_after_ms = c.reason.empty() ? 300 : 0;
-        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
-        // The classic SDL's text-mode driver sets up the terminal as it starts, before the
-        // game can tell that it is no display.
-        if (c.reason.empty() || !classic_sdl()) {
+    // Started from a terminal, or from a service or a CI job with no TERM at all: the
+    // classic SDL's text-mode driver must neither end the program nor draw on the terminal.
+    for (const char *term : {"xterm", static_cast<const char *>(nullptr)}) {
+        for (const display_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (term ? ", TERM=xterm" : ", no TERM"));
+            const std::string home = make_temp_home();
+            const std::string runtime = make_temp_home();  // where a Wayland client looks
+            ProgramSetup setup;
+            setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM",
+                           "CACA_DRIVER"};
+            setup.env = {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime}};
+            if (term)
+                setup.env.emplace_back("TERM", term);
+            setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
+            setup.signal_after_ms = c.reason.empty() ? 300 : 0;
+            const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
             EXPECT_EQ(run.out, "");
-        }
-        const std::string &reason =
-            classic_sdl() && !c.classic_reason.empty() ? c.classic_reason : c.reason;
-        if (reason.empty()) {
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, no_joystick);
-            EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
-        } else {
-            EXPECT_EQ(run.status, 1);
-            const std::string expected =
-                "\nError: I could not initialize video!\n" + sdl_error_tail(reason);
-            const size_t star = expected.find("\"*\"");
-            if (star == std::string::npos) {
-                EXPECT_EQ(run.err, expected);
+            const std::string &reason =
+                classic_sdl() && !c.classic_reason.empty() ? c.classic_reason : c.reason;
+            if (reason.empty()) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.err, no_joystick);
+                EXPECT_EQ(folder_entries(home),
+                          (std::vector<std::string>{".shardfield-state",
+                                                    ".shardfield-state.lock"}));
             } else {
-                const std::string before = expected.substr(0, star + 1);
-                const std::string after = expected.substr(star + 2);
-                EXPECT_EQ(run.err.substr(0, before.size()), before) << run.err;
-                ASSERT_GT(run.err.size(), before.size() + after.size()) << run.err;
-                EXPECT_EQ(run.err.substr(run.err.size() - after.size()), after) << run.err;
+                EXPECT_EQ(run.status, 1);
+                const std::string expected =
+                    "\nError: I could not initialize video!\n" + sdl_error_tail(reason);
+                const size_t star = expected.find("\"*\"");
+                if (star == std::string::npos) {
+                    EXPECT_EQ(run.err, expected);
+                } else {
+                    const std::string before = expected.substr(0, star + 1);
+                    const std::string after = expected.substr(star + 2);
+                    EXPECT_EQ(run.err.substr(0, before.size()), before) << run.err;
+                    ASSERT_GT(run.err.size(), before.size() + after.size()) << run.err;
+                    EXPECT_EQ(run.err.substr(run.err.size() - after.size()), after) << run.err;
+                }
+                EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
             }
-            EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
+            remove_tree(home);
+            remove_tree(runtime);
         }
-        remove_tree(home);
-        remove_tree(runtime);
     }
 }
 

@@ -205,20 +205,26 @@ TEST_F(ReplayProgram, APlaybackLeavesTheStateFileAlone)
     ASSERT_EQ(timedemo(path).status, 0);
     EXPECT_TRUE(folder_entries(home).empty());
 
-    // A state file the game itself saved, read-only.
+    // A state file the game itself saved (with whatever else it keeps beside it), read-only.
     const std::string state = home + "/.shardfield-state";
     ASSERT_EQ(run({}, 300).status, 0);
     ASSERT_TRUE(fs::exists(state));
-    const std::string before = read_file(state);
     ASSERT_EQ(chmod(state.c_str(), 0444), 0);
-    const auto written = fs::last_write_time(state);
+    const auto what_home_holds = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string &name : folder_entries(home))
+            files.push_back({name, read_file(home + "/" + name) + "@" +
+                                       std::to_string(fs::last_write_time(home + "/" + name)
+                                                          .time_since_epoch()
+                                                          .count())});
+        return files;
+    };
+    const auto before = what_home_holds();
 
     const ProgramRun played = timedemo(path);
     EXPECT_EQ(played.status, 0);
     EXPECT_GE(verified_seconds(played, path), 0.0);
-    EXPECT_EQ(read_file(state), before);
-    EXPECT_EQ(fs::last_write_time(state), written);
-    EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+    EXPECT_EQ(what_home_holds(), before);
 }
 
 // SIGTERM, SIGINT and SIGHUP each end the program as a closed window does: the game is
@@ -240,7 +246,8 @@ TEST_F(ReplayProgram, EveryEndOfTheProgramEndsTheRecording)
         const std::size_t seed_at = 8 + 2 + 1 + std::size_t(bytes[10]);
         EXPECT_EQ(bytes.substr(seed_at, 4), std::string("\x07\0\0\0", 4));
         fs::remove(path);
-        EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+        for (const std::string &name : folder_entries(home))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
 }
 
