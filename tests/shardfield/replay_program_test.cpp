@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,12 +62,18 @@ protected:
 // "FILE: N frames in S seconds, F frames per second, verified"; the seconds, or -1.
 double verified_seconds(const ProgramRun &run, const std::string &path)
 {
-    static const std::regex line(
-        "(.*): ([0-9]+) frames in ([0-9.]+) seconds, ([0-9.]+) frames per second, verified\n");
-    std::smatch m;
-    if (!std::regex_match(run.out, m, line) || m[1] != path)
+    const std::string prefix = path + ": ";
+    if (run.out.rfind(prefix, 0) != 0)
         return -1;
-    return std::stod(m[3]);
+    unsigned frames = 0;
+    double seconds = -1, rate = 0;
+    int end = 0;
+    const std::string rest = run.out.substr(prefix.size());
+    if (std::sscanf(rest.c_str(), "%u frames in %lf seconds, %lf frames per second, verified\n%n",
+                    &frames, &seconds, &rate, &end) != 3 ||
+        std::size_t(end) != rest.size())
+        return -1;
+    return seconds;
 }
 
 uint32_t frames_of(const std::string &bytes)
