@@ -1,18 +1,18 @@
 // shardfield/replay: the recorder and the player (see replay.h). A frame of the replay is
 // one pass of either loop through play::poll_event; its check is the proof as the next
 // pass begins (or the run ends), after everything the frame and the loops did after it.
+// Over 400 lines because the two are one another's mirror, best read side by side: each
+// way a recording can end beside the way its playback ends there.
 #include "shardfield/replay.h"
 
 #include "play/input.h"
-#include "play/pause.h"
 #include "play/window.h"
-#include "play/world.h"
-#include "render/screen_copy.h"
-#include "render/target.h"
 #include "shardfield/file_write.h"
 #include "shardfield/platform.h"
 #include "shardfield/proof.h"
 #include "shardfield/replay_file.h"
+#include "shardfield/replay_state.h"
+#include "shardfield/replay_viewer.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 
@@ -25,7 +25,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,39 +191,6 @@ void end_recording_at_exit()
     finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
 }
 
-// The first bytes of the state file, as far as a read of it goes, taken as the game reads
-// it: opened without waiting, and only a regular file.
-saved_state capture_saved_state(const std::string &path)
-{
-    saved_state state;
-    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        state.kind = fd < 0 && errno != ENOENT && errno != ENOTDIR && !path.empty()
-                         ? saved_state_kind::unreadable
-                         : saved_state_kind::none;
-        if (fd >= 0)
-            close(fd);
-        return state;
-    }
-    state.kind = saved_state_kind::bytes;
-    state.bytes.resize(max_saved_state);
-    std::size_t got = 0;
-    while (got < state.bytes.size()) {
-        const ssize_t n = read(fd, state.bytes.data() + got, state.bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            state.kind = saved_state_kind::unreadable;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    close(fd);
-    state.bytes.resize(state.kind == saved_state_kind::bytes ? got : 0);
-    return state;
-}
-
 // The name of the file a path names, without its folder.
 std::string name_of(const std::string &path)
 {
@@ -286,9 +252,6 @@ struct playback_type {
     uint32_t frame = 0;               // frames begun
     replay_record frame_end;          // the end of the frame last played, checked next
     std::chrono::steady_clock::time_point started;
-    bool viewer_paused = false;
-    std::vector<Uint8> viewer_pixels;  // the frame under the viewer's "PAUSED"
-    render::screen_copy viewer_copy{};
 };
 playback_type pb;
 
@@ -359,75 +322,6 @@ void check_frame()
     end_playback_with(0);
 }
 
-// The screen as it is now, on the display, as the loops show a frame.
-void show_screen()
-{
-    SDL_Flip(render::screen);
-}
-
-void show_viewer_pause()
-{
-    play::draw_paused_text();
-    show_screen();
-}
-
-// The display is the viewer's: switched without the game knowing, and given back the
-// picture it showed.
-void switch_viewer_display()
-{
-    if (!pb.viewer_paused)
-        render::take_screen_copy(pb.viewer_copy);
-    render::toggle_fullscreen();
-    render::put_screen_copy(pb.viewer_copy);
-    if (pb.viewer_paused)
-        play::draw_paused_text();
-    show_screen();
-}
-
-void viewer_event(const SDL_Event &event)
-{
-    switch (event.type) {
-    case SDL_QUIT:
-        stopped_by_viewer();
-    case SDL_VIDEOEXPOSE:
-        show_screen();
-        break;
-    case SDL_KEYDOWN: {
-        const SDL_keysym &key = event.key.keysym;
-        if (key.sym == SDLK_ESCAPE) {
-            stopped_by_viewer();
-        } else if (play::is_fullscreen_key(key)) {
-            switch_viewer_display();
-        } else if ((key.sym == SDLK_p || key.sym == SDLK_PAUSE) && !replay_options.timedemo) {
-            if (!pb.viewer_paused) {
-                pb.viewer_paused = render::take_screen_copy(pb.viewer_copy);
-                if (pb.viewer_paused)
-                    show_viewer_pause();
-            } else {
-                pb.viewer_paused = false;
-                render::put_screen_copy(pb.viewer_copy);
-                show_screen();
-            }
-        }
-        break;
-    }
-    default:
-        break;  // everything else of the viewer's is ignored
-    }
-}
-
-void follow_viewer()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        viewer_event(event);
-    while (pb.viewer_paused) {
-        SDL_Delay(play::idle_ms);
-        while (SDL_PollEvent(&event))
-            viewer_event(event);
-    }
-}
-
 void playback_pass_begins()
 {
     if (pb.frame == 0)
@@ -443,7 +337,8 @@ void playback_pass_begins()
             differs(pb.frame);
         check_end(next.end);
     }
-    follow_viewer();
+    if (follow_viewer(!replay_options.timedemo))
+        stopped_by_viewer();
     ++pb.frame;
 }
 
@@ -467,46 +362,11 @@ bool next_replayed_event(SDL_Event &event)
     }
 }
 
-// What load_state makes of a state file, made of the bytes the replay holds: they are
-// read back from a temporary file of their own, never from the player's.
-void load_saved_state(const saved_state &state)
-{
-    play::score = 0;
-    play::high = 0;
-    play::game_pending = 0;
-    if (state.kind != saved_state_kind::bytes)
-        return;
-    const char *folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/shardfield-state-XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
-    const bool written = fd >= 0 && write_all(fd, state.bytes.data(), state.bytes.size());
-    const int error = errno;
-    if (fd >= 0)
-        close(fd);
-    if (!written) {
-        if (fd >= 0)
-            unlink(path.c_str());
-        std::fprintf(stderr, "Error: %s: the state it was recorded from cannot be set up: %s\n",
-                     played_path(), std::strerror(error));
-        end_playback_with(1);
-    }
-    const state_read read = read_state_file(path);
-    unlink(path.c_str());
-    if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
-        drop_saved_game();
-        std::fprintf(stderr,
-                     "Warning: the saved game %s was recorded from is damaged and has been"
-                     " dropped; the scores are kept.\n",
-                     played_path());
-    }
-}
-
 void start_playback()
 {
-    load_saved_state(pb.contents.header.state);
+    if (!load_saved_state(pb.contents.header.state, replay_options.play_path))
+        end_playback_with(1);
     play::unpaced = replay_options.timedemo ? 1 : 0;
-    pb.viewer_pixels.assign(render::screen_copy_capacity, 0);
-    pb.viewer_copy = {pb.viewer_pixels.data(), false, 0, 0, 0, 0, 0, 0};
     play::event_hooks hooks;
     hooks.pass_begins = playback_pass_begins;
     hooks.replayed = next_replayed_event;
@@ -606,7 +466,7 @@ void forget_replays()
     pb.data.clear();
     pb.at = 0;
     pb.frame = 0;
-    pb.viewer_paused = false;
+    forget_viewer();
     replay_options = {};
     play::unpaced = 0;
 }

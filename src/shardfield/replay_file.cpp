@@ -1,3 +1,6 @@
+// shardfield/replay_file: the replay's bytes (see replay_file.h). Over 400 lines because
+// each record's fields are written, read back and checked in one place, where a change to
+// one shows in all three.
 #include "shardfield/replay_file.h"
 
 #include "render/target.h"
