@@ -149,7 +149,8 @@ unsigned int parse_seed(const char *text)
     return static_cast<unsigned int>(value);
 }
 
-// The options of replays: the others' rows come first and stay as they are.
+// The replays' options, each taken with the value after it. Only their whole long forms
+// match, so they take no argument any other row would.
 bool is_replay_option(int argc, char **argv, int &i)
 {
     const char *arg = argv[i];
