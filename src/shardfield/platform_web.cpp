@@ -202,6 +202,58 @@ void persist_state()
     page_persist_state();
 }
 
+void generator_state(uint32_t (&words)[generator_words])
+{
+    glibc_state(words);
+}
+
+namespace {
+
+// The browser's SDL gives the keys that stand for no character a scancode (USB HID's
+// numbering) with 1 << 10 set, where SDL 1.2 has a symbol of its own for each.
+constexpr int scancode_key = 1 << 10;
+struct key_pair {
+    uint16_t scancode;
+    uint16_t sdl12;
+};
+constexpr key_pair scancode_keys[] = {
+    {57, 301},  {58, 282},  {59, 283},  {60, 284},  {61, 285},  {62, 286},  {63, 287},
+    {64, 288},  {65, 289},  {66, 290},  {67, 291},  {68, 292},  {69, 293},  {70, 316},
+    {71, 302},  {72, 19},   {73, 277},  {74, 278},  {75, 280},  {76, 127},  {77, 279},
+    {78, 281},  {79, 275},  {80, 276},  {81, 274},  {82, 273},  {83, 300},  {84, 267},
+    {85, 268},  {86, 269},  {87, 270},  {88, 271},  {89, 257},  {90, 258},  {91, 259},
+    {92, 260},  {93, 261},  {94, 262},  {95, 263},  {96, 264},  {97, 265},  {98, 256},
+    {99, 266},  {101, 319}, {103, 272}, {104, 294}, {105, 295}, {106, 296}, {224, 306},
+    {225, 304}, {226, 308}, {227, 311}, {228, 305}, {229, 303}, {230, 307}, {231, 312},
+};
+constexpr int sdl12_symbols = 323;  // SDL 1.2's SDLK_LAST
+
+}  // namespace
+
+uint16_t portable_key(SDLKey key)
+{
+    const int code = static_cast<int>(key);
+    if ((code & scancode_key) != 0) {
+        for (const key_pair &pair : scancode_keys)
+            if (pair.scancode == (code & ~scancode_key))
+                return pair.sdl12;
+        return 0;
+    }
+    return code >= 0 && code < sdl12_symbols ? static_cast<uint16_t>(code) : 0;
+}
+
+SDLKey native_key(uint16_t key)
+{
+    // Pause, Delete and Print Screen come as their SDL 1.2 numbers; the pairs for them
+    // serve only the other way.
+    if (key < 256 || key == 316)
+        return static_cast<SDLKey>(key);
+    for (const key_pair &pair : scancode_keys)
+        if (pair.sdl12 == key)
+            return static_cast<SDLKey>(pair.scancode | scancode_key);
+    return static_cast<SDLKey>(key);
+}
+
 void end_program(int status)
 {
     // exit() tells the page (Module.onExit) even after main has slept.
