@@ -36,15 +36,44 @@ bool live_event(SDL_Event &event, input_context context)
     }
 }
 
+event_hooks hooks;
+bool in_pass = false;  // a pass has begun and poll_event has not yet answered false
+
 }  // namespace
+
+void set_event_hooks(const event_hooks &new_hooks)
+{
+    hooks = new_hooks;
+    in_pass = false;
+}
+
+const event_hooks &current_event_hooks()
+{
+    return hooks;
+}
 
 bool poll_event(SDL_Event &event, input_context context)
 {
-    while (SDL_PollEvent(&event))
-        if (live_event(event, context))
-            return true;
-    render::follow_resize();
-    return false;
+    if (!in_pass && hooks.pass_begins != nullptr)
+        hooks.pass_begins();
+    in_pass = true;
+    // A replay holds what reached the game: it comes as it was, past any translation of
+    // the live keys.
+    const bool replaying = hooks.replayed != nullptr;
+    for (;;) {
+        const bool got = replaying ? hooks.replayed(event) : SDL_PollEvent(&event) != 0;
+        if (!got) {
+            in_pass = false;
+            if (!replaying)
+                render::follow_resize();
+            return false;
+        }
+        if (replaying || live_event(event, context))
+            break;
+    }
+    if (hooks.taken != nullptr)
+        hooks.taken(event);
+    return true;
 }
 
 }  // namespace play

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace shardfield {
 
 // The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
@@ -47,6 +49,18 @@ bool claim_saved_game(const char *state_path);
 // window system be lost under the game (the X server ends with the desktop session, or
 // xkill), the game is saved before the program ends. Nothing in the browser.
 void save_on_lost_display();
+
+// The words of the C library's generator, the state rand() draws from, beginning at its
+// rear tap: the same words for the same seed and draws on the desktop (glibc's own
+// generator) and in the browser (glibc's sequence, shardfield/glibc_random).
+constexpr int generator_words = 31;
+void generator_state(uint32_t (&words)[generator_words]);
+
+// A key symbol as the desktop's SDL 1.2 numbers it, and back: replays hold these numbers.
+// The browser's SDL numbers the keys that stand for no character its own way; a key it has
+// no SDL 1.2 symbol for becomes SDLK_UNKNOWN (0).
+uint16_t portable_key(SDLKey key);
+SDLKey native_key(uint16_t key);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();

@@ -7,6 +7,7 @@
 #include "render/target.h"
 #include "shardfield/display.h"
 #include "shardfield/platform.h"
+#include "shardfield/replay.h"
 #include "shardfield/settings.h"
 #include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,13 +56,10 @@ const char help_text[] =
     "Run with \"--usage\" for command-line options...\n"
     "Run with \"--copying\" for copying information...\n";
 
-// Printed after the help text and the usage, whose lines stay as they were.
+// Printed after the help text, whose lines stay as they were.
 const char help_settings[] =
     "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
     "given with \"--settings FILE\" (see \"man 6 shardfield\").\n";
-const char usage_settings[] =
-    "  --settings FILE   read the settings from FILE, not from\n"
-    "                    ~/.config/shardfield/settings.ini\n";
 
 // Two blocks, each printed with a newline of its own after it.
 const char licence_notice[2][400] = {
@@ -131,6 +130,56 @@ void print_sdl_error()
 // The settings file named on the command line, or null for the usual one.
 const char *settings_path = nullptr;
 
+bool seed_given = false;   // --seed N
+unsigned int seed_option = 0;
+
+[[noreturn]] void option_error(const std::string &message)
+{
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// The value after option i: the next argument, which must be there.
+const char *option_value(int argc, char **argv, int &i, const char *what)
+{
+    if (i + 1 >= argc)
+        option_error(std::string(argv[i]) + " needs " + what);
+    return argv[++i];
+}
+
+unsigned int parse_seed(const char *text)
+{
+    const std::size_t length = std::strlen(text);
+    const bool digits = length > 0 && length <= 10 &&
+                        std::strspn(text, "0123456789") == length;
+    const unsigned long long value = digits ? std::strtoull(text, nullptr, 10) : 0;
+    if (!digits || value > 0xFFFFFFFFull)
+        option_error(std::string("--seed takes a number from 0 to 4294967295, not \"") + text +
+                     "\"");
+    return static_cast<unsigned int>(value);
+}
+
+// The replays' options, each taken with the value after it. Only their whole long forms
+// match, so they take no argument any other row would.
+bool is_replay_option(int argc, char **argv, int &i)
+{
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "--seed") == 0) {
+        seed_option = parse_seed(option_value(argc, argv, i, "a number"));
+        seed_given = true;
+    } else if (std::strcmp(arg, "--record") == 0) {
+        replay_options.record_path = option_value(argc, argv, i, "a file name");
+    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0) {
+        if (!replay_options.play_path.empty())
+            option_error("only one replay can be played at a time");
+        replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
+        replay_options.play_path = option_value(argc, argv, i, "a file name");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Everything the command line asks for. Informational options end the program here,
 // before SDL is touched.
 void parse_options(int argc, char **argv)
@@ -139,8 +188,10 @@ void parse_options(int argc, char **argv)
     settings_path = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (std::strcmp(arg, "--settings") == 0 && i + 1 < argc) {
-            settings_path = argv[++i];
+        if (is_replay_option(argc, argv, i)) {
+            // taken with its value
+        } else if (std::strcmp(arg, "--settings") == 0) {
+            settings_path = option_value(argc, argv, i, "a file name");
         } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
             settings_path = arg + 11;
         } else if (is_option(arg, "--fullscreen", 'f')) {
@@ -170,6 +221,10 @@ void parse_options(int argc, char **argv)
             exit_after_output(1);
         }
     }
+    // A replay brings its own seed and is watched, not played.
+    if (!replay_options.play_path.empty() && (seed_given || !replay_options.record_path.empty()))
+        option_error(std::string(replay_options.timedemo ? "--timedemo" : "--replay") +
+                     " plays a recorded run: it takes neither --seed nor --record");
 }
 
 // A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
@@ -459,15 +514,20 @@ unsigned int wall_clock_seed()
 
 void show_version()
 {
-    note_output(std::printf("Shardfield - Version 1.1.0 (2002.04.20)\n"));
+    note_output(std::printf("Shardfield - Version %s\n", game_version));
 }
 
 void show_usage(FILE *stream, const char *program_name)
 {
     const int result = std::fprintf(stream,
                                     "Usage: %s {--help | --usage | --version | --copying }\n"
-                                    "       %s [--fullscreen] [--nosound]\n\n%s\n",
-                                    program_name, program_name, usage_settings);
+                                    "       %s [--fullscreen] [--nosound]\n\n"
+                                    "Replays: %s [--seed N] [--record FILE]\n"
+                                    "         %s {--replay FILE | --timedemo FILE}\n\n"
+                                    "Settings: %s --settings FILE   (by default\n"
+                                    "          ~/.config/shardfield/settings.ini)\n\n",
+                                    program_name, program_name, program_name, program_name,
+                                    program_name);
     if (stream == stdout)
         note_output(result);
 }
@@ -480,12 +540,14 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
-    open_missing_standard_streams();  // before the settings file can take descriptor 2
+    open_missing_standard_streams();  // before any file is opened, a replay's included
     read_settings(settings_path, stderr);
     if (display_settings.fullscreen)
         fullscreen = 1;
+    unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
+    prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
-    std::srand(start_seed(wall_clock_seed()));
+    std::srand(seed);
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();

@@ -1,6 +1,7 @@
 #include "shardfield/state_file.h"
 
 #include "play/world.h"
+#include "shardfield/file_write.h"
 #include "shardfield/platform.h"
 
 #include <algorithm>
@@ -188,14 +189,6 @@ void report_no_home()
                stderr);
 }
 
-// Reports a failed save: "<path>: <system error text>", the path being the file or
-// folder that the failing call was about.
-void report_save_error(const std::string &path, int error)
-{
-    errno = error;
-    std::perror(path.c_str());
-}
-
 // What a read of the file found, before anything is stored in the world.
 enum class image_read {
     no_file,        // nothing there, or something other than a regular file
@@ -287,53 +280,9 @@ void put_high(unsigned char *body, int32_t high)
     writer.word(high);
 }
 
-bool write_all(int fd, const unsigned char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = EIO;  // no progress and no reason given
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// The new file gets the read and write bits of the old one (never its set-id or execute
-// bits), or, without an old file, what a plainly created file gets; and always the
-// owner's read and write, so that no save can lock the player out of the next start.
-mode_t new_file_mode()
-{
-    struct stat old_file;
-    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        return (old_file.st_mode & 0666) | 0600;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return (0666 & ~mask) | 0600;
-}
-
 std::string state_folder()
 {
-    const std::size_t slash = state_path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : state_path.substr(0, slash);
-}
-
-// Makes the rename itself durable: after a power cut the folder holds the new file, not
-// the old one. A folder that cannot be opened for reading is left as it is: the new file
-// is in place all the same.
-void sync_folder()
-{
-    const std::string folder = state_folder();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (fsync(fd) != 0 && errno != EINVAL)  // EINVAL: a file system that cannot sync folders
-        report_save_error(folder, errno);
-    close(fd);
+    return folder_of(state_path);
 }
 
 // Is name "<state file's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
@@ -376,38 +325,14 @@ void remove_stale_temporary_files()
 }
 
 // The image is written beside the old file under a fresh name and renamed over it only once
-// it is complete on disk, so that a failure at any point leaves the old file untouched. The
-// fresh name is created, never opened: nothing planted in the folder (a link, a FIFO, a
-// leftover from a crash) is ever written through or waited for. False when it failed.
+// it is complete on disk, so that a failure at any point leaves the old file untouched.
+// False when it failed.
 bool write_state_image(const unsigned char *image, std::size_t size)
 {
     remove_stale_temporary_files();
-    const std::string temp_pattern = state_path + ".tmp-XXXXXX";
-    std::string temp_path = temp_pattern;
-    const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        report_save_error(temp_pattern, errno);
-        return false;
-    }
-    int error = 0;
-    if (fchmod(fd, new_file_mode()) != 0 || !write_all(fd, image, size) || fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    // Until the rename succeeds, a failure concerns the fresh file; the rename's concerns
-    // the state file it would replace.
-    const std::string *failed = &temp_path;
-    if (error == 0 && std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
-        error = errno;
-        failed = &state_path;
-    }
-    if (error != 0) {
-        unlink(temp_path.c_str());
-        report_save_error(*failed, error);
-        return false;
-    }
-    sync_folder();
-    return true;
+    replacement_file file;
+    return begin_replacement(state_path, file) &&
+           commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
 }
 
 // The lock for the moment of a save, byte 1 of the lock file, so that two copies saving at
@@ -625,11 +550,7 @@ void save_state()
 
     // A write past a file-size limit must fail with EFBIG and be reported, not end the
     // program with SIGXFSZ before the old file is safe.
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &before);
+    const struct sigaction before = ignore_file_size_signal();
     const int save_lock = lock_saves();
 
     // Read again just before writing: another copy may have saved a higher high score.
@@ -654,7 +575,7 @@ void save_state()
 
     if (save_lock >= 0)
         close(save_lock);
-    sigaction(SIGXFSZ, &before, nullptr);
+    restore_file_size_signal(before);
 }
 
 }  // namespace shardfield

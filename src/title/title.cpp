@@ -284,7 +284,7 @@ int title()
         render::show_frame();
         const Uint32 spent = SDL_GetTicks() - start;
         if (spent < Uint32(frame_ms))
-            SDL_Delay(frame_ms - spent);
+            play::frame_delay(frame_ms - spent);
     } while (!done);
     return quit;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End to end: the connection to the X server is lost in the middle of a game (the server
 ends, as with the desktop session, or the window is xkill'ed); the game in progress is
-saved, the game says why it ends, and the program ends with status 1, as Xlib ends it.
+saved, the game says why it ends, and the program ends with status 1, as Xlib ends it;
+the run's replay is saved too, up to the last whole frame, and plays back verified.
 Runs the real game on a private Xvfb per case, with HOME in a temporary folder.
 Usage: lost_display.py PATH_TO_SHARDFIELD"""
 import os
@@ -39,7 +40,8 @@ def run_case(game, work, case):
     try:
         x = display.Display(name)
         env = game_env(home, name)
-        player, window = start_game(game, [], env, x, work)
+        replay = os.path.join(home, "run.sfr")
+        player, window = start_game(game, ["--record", replay], env, x, work)
         # Backspace on the title starts a game; wait until it is on the screen.
         deadline = time.monotonic() + 30
         while lit_pixels(name, window) < 2000:
@@ -79,7 +81,12 @@ def run_case(game, work, case):
         return f"{case}: the save holds no game in progress at level 1 with 7 lives"
     if struct.unpack_from("<i", data, 46)[0] == 0:
         return f"{case}: the saved ship has no position"
-    print(f"{case}: the game in progress was saved, status 1, with the game's own message")
+    played = subprocess.run([game, "--timedemo", replay], capture_output=True, text=True,
+                            env=dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy"))
+    if played.returncode != 0 or not played.stdout.endswith(", verified\n"):
+        return f"{case}: the replay does not play back verified: {played.stdout}{played.stderr}"
+    print(f"{case}: the game in progress was saved, status 1, with the game's own message;"
+          " its replay plays back verified")
     return None
 
 

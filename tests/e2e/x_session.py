@@ -66,10 +66,10 @@ def find_window(x, name):
     return None
 
 
-def start_game(game, args, env, x, work, seconds=60):
+def start_game(game, args, env, x, work, seconds=60, stdout=subprocess.DEVNULL):
     """Starts the game and waits for its window (long enough for a loaded machine or a
     sanitizer build). Returns the game's process and its window."""
-    player = subprocess.Popen([game, *args], env=env, stdout=subprocess.DEVNULL,
+    player = subprocess.Popen([game, *args], env=env, stdout=stdout, text=True,
                               stderr=open(os.path.join(work, "stderr"), "w"))
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:

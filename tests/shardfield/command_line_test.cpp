@@ -24,12 +24,14 @@ const std::string program_name = "./my-shardfield";
 
 const std::string version_line = "Shardfield - Version 1.1.0 (2002.04.20)\n";
 
-// The usage's lines of the first version, then the options that came later.
+// The usage as it always was, then the options that came later.
 const std::string usage =
     "Usage: " + program_name + " {--help | --usage | --version | --copying }\n"
     "       " + program_name + " [--fullscreen] [--nosound]\n\n"
-    "  --settings FILE   read the settings from FILE, not from\n"
-    "                    ~/.config/shardfield/settings.ini\n\n";
+    "Replays: " + program_name + " [--seed N] [--record FILE]\n"
+    "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n"
+    "Settings: " + program_name + " --settings FILE   (by default\n"
+    "          ~/.config/shardfield/settings.ini)\n\n";
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
@@ -137,7 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage, 1},
         OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage, 1},
         OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err, usage,
-                   1}),
+                   1},
+        // The replays' options are refused before anything is opened.
+        OptionCase{"SeedTooLarge", {"--seed", "4294967296"}, Stream::err,
+                   "Error: --seed takes a number from 0 to 4294967295, not \"4294967296\"\n", 1},
+        OptionCase{"SeedNegative", {"--seed", "-1"}, Stream::err,
+                   "Error: --seed takes a number from 0 to 4294967295, not \"-1\"\n", 1},
+        OptionCase{"SeedWithoutNumber", {"-f", "--seed"}, Stream::err,
+                   "Error: --seed needs a number\n", 1},
+        OptionCase{"RecordWithoutFile", {"--record"}, Stream::err,
+                   "Error: --record needs a file name\n", 1},
+        OptionCase{"TwoReplays", {"--replay", "a", "--timedemo", "b"}, Stream::err,
+                   "Error: only one replay can be played at a time\n", 1},
+        OptionCase{"ReplayWithSeed", {"--timedemo", "a", "--seed", "7"}, Stream::err,
+                   "Error: --timedemo plays a recorded run: it takes neither --seed nor --record\n",
+                   1},
+        OptionCase{"ReplayWithRecord", {"--record", "b", "--replay", "a"}, Stream::err,
+                   "Error: --replay plays a recorded run: it takes neither --seed nor --record\n", 1},
+        OptionCase{"MissingReplay", {"--replay", "/nonexistent/run"}, Stream::err,
+                   "Error: /nonexistent/run: No such file or directory\n", 1},
+        // An informational option ends the program before any replay is looked at.
+        OptionCase{"ReplayThenVersion", {"--replay", "/nonexistent/run", "-v"}, Stream::out,
+                   version_text, 0}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
 // A text that cannot be written is no success: every informational option on a full
@@ -275,7 +298,7 @@ TEST(StartUp, ReadsTheSettingsFileAndStartsWhateverItHolds)
     const ProgramRun bare = run_program(SHARDFIELD_EXE, program_name, {"--settings"},
                                         {no_video, {"HOME", home}});
     EXPECT_EQ(bare.status, 1);
-    EXPECT_EQ(bare.err, usage);
+    EXPECT_EQ(bare.err, "Error: --settings needs a file name\n");
     remove_tree(home);
 }
 
