@@ -80,10 +80,12 @@ async function openPage(context, query, viewport = { width: 1100, height: 700 })
   return page;
 }
 
-const frames = page => page.evaluate(() => (Module._shardfield_flips ? Module._shardfield_flips() : 0));
+// The game's exports answer only once the runtime is up (Module.calledRun): before, their
+// wrappers exist already but throw.
+const frames = page => page.evaluate(() => (Module.calledRun ? Module._shardfield_flips() : 0));
 
 async function waitForFrames(page, count) {
-  await page.waitForFunction(n => typeof Module !== 'undefined' && Module._shardfield_flips &&
+  await page.waitForFunction(n => typeof Module !== 'undefined' && Module.calledRun &&
                                   Module._shardfield_flips() >= n, count, { timeout: 30000 });
 }
 

@@ -82,7 +82,8 @@ const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
 const firstFrame = [];
 for (let i = 0; i < 5; i++) {
   await page.goto(url);
-  await page.waitForFunction(() => typeof Module !== 'undefined' && Module._shardfield_flips && Module._shardfield_flips() > 0,
+  // The exports' wrappers exist before the runtime is up, and throw until it is.
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun && Module._shardfield_flips() > 0,
                              null, { polling: 'raf' });
   firstFrame.push(await page.evaluate(() => performance.now()));
 }
