@@ -94,5 +94,4 @@ bool settle_display(int want_fullscreen)
 #endif
 }
 
-
 }  // namespace shardfield
