@@ -66,12 +66,14 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// A page that collects console errors and uncaught exceptions.
+// A page that collects console errors and uncaught exceptions. The browser's own look for
+// /favicon.ico, made for a document that names no icon (the picture opened on its own
+// below), is no error of the page; its 404 may come in after the next navigation.
 async function openPage(context, query, viewport = { width: 1100, height: 700 }) {
   const page = await context.newPage({ viewport });
   page.errors = [];
   page.on('console', message => {
-    if (message.type() === 'error')
+    if (message.type() === 'error' && !message.location().url.endsWith('/favicon.ico'))
       page.errors.push(message.text());
   });
   page.on('pageerror', error => page.errors.push(String(error)));
