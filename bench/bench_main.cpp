@@ -96,7 +96,9 @@ void print_ratios()
 {
     const char *const timed[] = {"floor/memcpy_frame",  "floor/background_blit",
                                  "floor/restore_whole", "floor/restore_whole_16_below",
-                                 "play/worst_frame",    "title/settled_frame",
+                                 "play/worst_frame",    "play/worst_frame_recording",
+                                 "play/world_check",    "play/frame_check",
+                                 "title/settled_frame",
                                  "line/draw_line",     "line/gfx_lineRGBA",
                                  "line/gfx_lineRGBA_shadow"};
     std::printf("\nCPU time per iteration over the repetitions (us): median (min .. max)\n");
@@ -118,6 +120,8 @@ void print_ratios()
     std::printf("\nRatios (CPU time, median of the repetitions; in brackets the least and the "
                 "most\nany two repetitions give):\n");
     print_ratio("worst play frame / frame memcpy", ratio_of(spread_of("play/worst_frame"), memcpy_frame));
+    print_ratio("worst play frame, recorded / not recorded",
+                ratio_of(spread_of("play/worst_frame_recording"), spread_of("play/worst_frame")));
     print_ratio("settled title frame / frame memcpy",
                 ratio_of(spread_of("title/settled_frame"), memcpy_frame));
     print_ratio("draw_line / lineRGBA, per pixel", ratio_of(ours_px, gfx_px));

@@ -6,6 +6,8 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
+#include "shardfield/proof.h"
+#include "shardfield/replay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace bench {
 
@@ -218,6 +221,48 @@ void worst_frame(benchmark::State &state)
     }
 }
 
+// The same frame while the run is recorded: the events through the recorder, the world's
+// check after the frame and, every 250th frame, the frame's; into a file under HOME, which
+// the recording's end writes and the benchmark then removes.
+void worst_frame_recording(benchmark::State &state)
+{
+    lay_out_worst_frame();
+    if (const char *fault = check_frame()) {
+        state.SkipWithError(fault);
+        return;
+    }
+    const std::string path = std::string(std::getenv("HOME")) + "/bench.sfr";
+    shardfield::replay_options.record_path = path;
+    unsigned int seed = frame_seed;
+    shardfield::prepare_replay(seed);
+    shardfield::start_run();
+    lay_out_worst_frame();  // start_run loaded the (empty) state file over it
+    for (auto _ : state) {
+        one_frame();
+        benchmark::ClobberMemory();
+    }
+    shardfield::end_recording();
+    shardfield::forget_replays();
+    std::remove(path.c_str());
+}
+
+// The two checks alone, on the worst frame's world and pixels.
+void world_check(benchmark::State &state)
+{
+    lay_out_worst_frame();
+    one_frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shardfield::world_hash());
+}
+
+void frame_check(benchmark::State &state)
+{
+    lay_out_worst_frame();
+    one_frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shardfield::frame_hash());
+}
+
 void world_restore(benchmark::State &state)
 {
     lay_out_worst_frame();
@@ -234,6 +279,10 @@ void register_play_benchmarks()
 {
     benchmark::RegisterBenchmark("play/worst_frame", worst_frame)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("play/worst_frame_recording", worst_frame_recording)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("play/world_check", world_check);
+    benchmark::RegisterBenchmark("play/frame_check", frame_check)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("play/world_restore", world_restore);
 }
 

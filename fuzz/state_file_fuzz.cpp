@@ -5,6 +5,7 @@
 // up as a sanitizer report or a value out of range. Last, whatever play left is saved and
 // loaded again: that file must be whole, pass the check and give back the same world, so
 // that no state play can reach is lost at the next start.
+#include "fuzz_display.h"
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
@@ -288,16 +289,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     home_dir = home;
     state_file = home_dir + "/.shardfield-state";
     std::atexit(remove_home);
-    render::set_target(SDL_SetVideoMode(render::screen_width, render::screen_height,
-                                        render::screen_depth, SDL_SWSURFACE));
-    // A plain background in the display's format, blitted every frame as in the game.
-    render::set_background(SDL_CreateRGBSurface(SDL_SWSURFACE, render::screen_width,
-                                                render::screen_height, 16, 0xf800, 0x07e0,
-                                                0x001f, 0));
-    if (!render::screen || !render::bkgd) {
-        std::fprintf(stderr, "state_file_fuzz: no display: %s\n", SDL_GetError());
-        std::abort();
-    }
+    open_fuzz_display("state_file_fuzz");
     SDL_FillRect(render::bkgd, nullptr, SDL_MapRGB(render::bkgd->format, 40, 0, 60));
     return 0;
 }

@@ -1,76 +1,83 @@
-// The page around the web build of Shardfield: sizes the canvas, hands the URL's options
-// to the game, keeps the saved game in the browser's storage (IndexedDB) and shows the
-// program's texts when it ends. Loaded before shardfield.js, which reads Module.
+// The page around the web build of Shardfield: hands the address's options to the game,
+// starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
+// the window events the game knows, has the saved game kept (store.js), shows what the game
+// printed when it ends and offers to play again. Runs after the page's other scripts
+// (store.js, screen.js, touch.js, gamepad.js, driver.js; web/page.cmake puts them together
+// into page.js in that order), each of which owns one part of the page and is reached
+// through window.Shardfield.
 //
-// URL parameters: ?seed=N fixes the random seed; ?arg=--help (and the other options of
-// the desktop game) is passed on the command line; ?test lets a test driver step the frames.
+// Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
+// ?arg=--help (and the other options of the desktop game) is passed on the command line;
+// ?test lets a test driver step the frames (driver.js).
 'use strict';
+
+window.Shardfield = window.Shardfield || {};
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('canvas');
 const messages = document.getElementById('messages');
-const home = '/home/web_user';  // the game's HOME in emscripten's file system
-const statePath = home + '/.shardfield-state';
-const output = [];              // everything the program printed, for the page at the end
-
-// The largest whole scale, counted in device pixels so that each game pixel is a block of
-// whole device pixels, at which 480x272 fits the window; at least 1.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / 480, innerHeight * ratio / 272)));
-  const root = document.documentElement.style;
-  root.setProperty('--canvas-width', (480 * scale / ratio) + 'px');
-  root.setProperty('--canvas-height', (272 * scale / ratio) + 'px');
-}
-window.addEventListener('resize', fitCanvas);
-fitCanvas();
-
-function showMessages() {
-  const text = output.join('\n').replace(/^\n+/, '');
-  if (text) {
-    messages.textContent = text;
-    messages.hidden = false;
-  }
-}
-
+const texts = document.getElementById('texts');
+const again = document.getElementById('again');
+const noticeLine = document.getElementById('notice');
+const build = document.querySelector('meta[name="shardfield-build"]').content;
+const output = [];  // everything the program printed, for the page at the end
 let running = false;  // main has started and not yet ended
 
-// The game's own file system copied from and to IndexedDB. A failure of the storage is
-// reported on the console and the game goes on, as it does without a state file.
-function mountStorage() {
-  if (typeof indexedDB === 'undefined' || !indexedDB) {
-    console.warn('Shardfield: this browser offers no storage (IndexedDB); the game is not kept.');
+Shardfield.page = { running: () => running, notice };
+
+// A line over the top of the page, for what the player must know while playing.
+function notice(text) {
+  noticeLine.textContent = text;
+  noticeLine.hidden = false;
+}
+
+function showMessages(offerAgain = false) {
+  const text = output.join('\n').replace(/^\n+/, '');
+  if (!text)
     return;
+  texts.textContent = text;
+  messages.hidden = false;
+  again.hidden = !offerAgain;
+  if (offerAgain)
+    again.focus();
+}
+
+// A fresh run of the page as it was asked for, less the options that only print a text;
+// the game saved at the end is there as CONTINUE.
+again.addEventListener('click', () => {
+  const query = new URLSearchParams(location.search);
+  query.delete('arg');
+  const rest = query.toString();
+  location.assign(location.pathname + (rest ? '?' + rest : ''));
+});
+// The game's SDL still holds every key back from the page: the button takes its own.
+window.addEventListener('keydown', event => {
+  if (!again.hidden && (event.key === 'Enter' || event.key === ' ')) {
+    event.preventDefault();
+    again.click();
   }
-  FS.mount(IDBFS, {}, home);
-  Module.addRunDependency('storage');
-  FS.syncfs(true, error => {
-    if (error)
-      console.warn('Shardfield: the saved game could not be read from the browser storage:', error);
-    Module.removeRunDependency('storage');
+}, true);
+
+// What the game has just saved, into the browser's storage (store.js); a failure is said
+// over the game while it goes on.
+function persistState() {
+  Shardfield.store.persist().then(failure => {
+    if (failure && running)
+      notice(`The game could not be saved: ${failure}`);
   });
 }
 
-// The state file, straight into IDBFS's store. The transaction is begun at once, so that
-// it still commits when this runs as the page goes away; syncfs would first look through
-// the store asynchronously, and those steps never run then.
-function persistState() {
-  const db = IDBFS.dbs[home];
-  const report = error => console.warn('Shardfield: the saved game could not be written to the browser storage:', error);
-  if (!db)
-    return report('no storage');
-  IDBFS.loadLocalEntry(statePath, (error, entry) => {
-    if (error)
-      return report(error);
-    try {
-      const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      transaction.onerror = () => report(transaction.error);
-      IDBFS.storeRemoteEntry(transaction.objectStore(IDBFS.DB_STORE_NAME), statePath, entry, () => {});
-      if (transaction.commit)
-        transaction.commit();  // now, not when this task ends: the page may be going
-    } catch (thrown) {
-      report(thrown);
-    }
+const anotherTab = 'Shardfield is open in another tab or window: this one plays, but saves no game; ' +
+                   'a higher high score it reaches is kept.';
+
+// Before the game starts: the saved game from the storage, and whether this tab may save.
+function loadStorage() {
+  Module.addRunDependency('storage');
+  Shardfield.store.start().then(claimed => {
+    Module.shardfieldClaimed = claimed;
+    if (!claimed)
+      notice(anotherTab);
+    Module.removeRunDependency('storage');
   });
 }
 
@@ -79,85 +86,128 @@ function saveNow() {
   if (running)
     Module._shardfield_save_now();
 }
+
+// Hidden, shown, focus lost and back: the game hears of it as of its desktop window, and
+// pauses as there.
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden')
+  const hidden = document.visibilityState === 'hidden';
+  if (running)
+    Module._shardfield_page_shown(hidden ? 0 : 1);
+  if (hidden)
     saveNow();
 });
+window.addEventListener('blur', () => running && Module._shardfield_page_focused(0));
+window.addEventListener('focus', () => running && Module._shardfield_page_focused(1));
 window.addEventListener('beforeunload', saveNow);  // earlier, so the storage has more time
 window.addEventListener('pagehide', saveNow);
 
-// F11 is the game's; the browser's other keys are held back by SDL while the page has focus.
-document.addEventListener('keydown', event => {
-  if (event.key === 'F11')
-    event.preventDefault();
-});
-
-// The test driver's gate (?test only): after each frame the game waits here until the
-// driver has let it run to a later frame.
-const driver = { frame: 0, target: 0, release: null, waiters: [] };
-function gate(frame) {
-  driver.frame = frame;
-  driver.waiters = driver.waiters.filter(waiter => {
-    if (frame < waiter.frame)
-      return true;
-    waiter.resolve(frame);
-    return false;
-  });
-  if (frame < driver.target)
-    return Promise.resolve();
-  return new Promise(resolve => { driver.release = resolve; });
-}
-window.shardfieldDriver = {
-  // Runs the game until frame n has been shown and the game waits; resolves with n.
-  runTo(n) {
-    if (n <= driver.frame && driver.release)
-      return Promise.resolve(driver.frame);
-    driver.target = n;
-    const reached = new Promise(resolve => driver.waiters.push({ frame: n, resolve }));
-    if (driver.release) {
-      const release = driver.release;
-      driver.release = null;
-      release();
-    }
-    return reached;
-  },
-  frame: () => driver.frame,
-  // The frame as the game drew it: 480x272 5-6-5 values.
-  pixels: () => Array.from(new Uint16Array(HEAPU8.buffer, Module._shardfield_frame_pixels(), 480 * 272)),
-};
-
 // A program that ends after it has slept ends with emscripten's ExitStatus thrown from a
-// timer; Module.onExit has heard of it already, so it is no error of the page.
+// timer or a promise; Module.onExit has heard of it already, so it is no error of the page.
 window.addEventListener('error', event => {
   if (event.error && event.error.name === 'ExitStatus')
     event.preventDefault();
 });
+window.addEventListener('unhandledrejection', event => {
+  if (event.reason && event.reason.name === 'ExitStatus')
+    event.preventDefault();
+});
 
-const seed = params.get('seed');
+// The seed: digits only, taken whole and reduced modulo 2^32 as the desktop's unsigned
+// arithmetic does; anything else is refused rather than replaced by a random game.
+function pageSeed() {
+  const given = params.get('seed');
+  if (given === null)
+    return { seed: undefined };
+  if (!/^[0-9]+$/.test(given)) {
+    const shown = given.length > 40 ? given.slice(0, 40) + '...' : given;
+    return { refused: `?seed= takes a number of digits (0 to 9 only), not "${shown}".` };
+  }
+  let seed = 0;  // below 2^36 at every step, so exact in a double
+  for (const digit of given)
+    seed = (seed * 10 + Number(digit)) % 4294967296;
+  return { seed };
+}
+
+// What the page says when the game has ended well, once its last save has settled.
+function closingWords(failure) {
+  if (failure)
+    return `Shardfield has ended, but the game could not be saved: ${failure}`;
+  if (failure === undefined)
+    return 'Shardfield has ended.';  // nothing to save: an option that only prints
+  if (!Shardfield.store.claimed())
+    return 'Shardfield has ended. This tab saved no game, since Shardfield is open in another tab or ' +
+           'window; a higher high score it reached is kept.';
+  return 'Shardfield has ended, and the game has been saved.';
+}
+
+// The browser's SDL decodes each picture into a canvas of its own, off the page, and reads
+// it back into memory; it then reuses that canvas for the next picture, whose read is the
+// canvas's second, which Chromium warns about. Those canvases are made for reading.
+const getContext = HTMLCanvasElement.prototype.getContext;
+HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+  if (type === '2d' && !this.isConnected)
+    attributes = { willReadFrequently: true, ...attributes };
+  return getContext.call(this, type, attributes);
+};
+
+const seed = pageSeed();
 var Module = {
   canvas,
   thisProgram: 'shardfield',
   arguments: params.getAll('arg'),
-  shardfieldSeed: seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : undefined,
+  // Every file of the game is asked for as this build's, so that the service worker (sw.js)
+  // gives this build's and no other's.
+  locateFile: path => `${path}?v=${build}`,
+  shardfieldSeed: seed.seed,
   shardfieldTest: params.has('test'),
-  shardfieldGate: gate,
+  shardfieldGate: Shardfield.driver.gate,
   persistState,
-  preRun: [mountStorage],
+  preRun: [loadStorage],
   onRuntimeInitialized: () => { running = true; },
   print: text => { console.log(text); output.push(text); },
   printErr: text => { console.warn(text); output.push(text); },
   onExit: status => {
     running = false;
-    if (status !== 0)
+    Shardfield.driver.end();
+    Shardfield.store.release();
+    if (status !== 0) {
       console.error('Shardfield ended with status ' + status);
-    else
-      output.push('\nShardfield has ended. Reload the page to play again.');
-    showMessages();
+      showMessages();
+      return;
+    }
+    Shardfield.store.saving().then(failure => {
+      output.push('\n' + closingWords(failure));
+      showMessages(true);
+    });
   },
   onAbort: what => {
     running = false;
+    Shardfield.driver.end();
+    Shardfield.store.release();
     output.push('\nShardfield stopped: ' + what);
     showMessages();
   },
 };
 canvas.focus();
+
+// The game itself, unless the page cannot run it or the address asks for what it cannot do.
+if (location.protocol === 'file:') {
+  output.push('This page was opened straight from the disk, where browsers do not load the ' +
+              "game's WebAssembly. Serve its folder with any web server instead: from the game's " +
+              'source, scripts/web --serve serves it on http://127.0.0.1:8000/ (open that address); ' +
+              'or, in this folder, python3 -m http.server and open http://127.0.0.1:8000/.');
+  showMessages();
+} else if (seed.refused) {
+  output.push(seed.refused);
+  showMessages();
+} else {
+  const game = document.createElement('script');
+  game.src = `shardfield.js?v=${build}`;
+  document.body.append(game);
+  // Offline once loaded, and installable (sw.js); where the browser offers no service
+  // worker (plain HTTP from another machine) the page works as before. Its first look
+  // fetches every file of the page once more: not while the game itself still loads.
+  if ('serviceWorker' in navigator)
+    window.addEventListener('load', () => setTimeout(() => navigator.serviceWorker.register('sw.js').catch(error =>
+      console.warn('Shardfield: the page will not work offline:', String(error))), 1000));
+}

@@ -441,7 +441,7 @@ int game()
         // Sleep off the rest of the frame; a slow frame is not caught up.
         const Uint32 elapsed = SDL_GetTicks() - start;
         if (elapsed < Uint32(frame_ms))
-            SDL_Delay(Uint32(frame_ms) - elapsed);
+            frame_delay(Uint32(frame_ms) - elapsed);
         if (done)
             break;
     }

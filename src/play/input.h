@@ -11,4 +11,16 @@ namespace play {
 // The next event for the loop that asks, as SDL_PollEvent gives it: false once none waits.
 bool poll_event(SDL_Event &event);
 
+// What a replay puts between SDL's queue and the loops (shardfield/replay sets them; all
+// null in a plain game). A pass is one run of poll_event calls up to its false answer:
+// one frame of either loop, or one look at the events while nothing moves.
+struct event_hooks {
+    void (*pass_begins)() = nullptr;           // before the first event of each pass
+    bool (*replayed)(SDL_Event &) = nullptr;   // the source in place of SDL's queue
+    void (*taken)(const SDL_Event &) = nullptr;  // sees every event that reaches the loop
+};
+// Sets the hooks; the next poll_event begins a pass.
+void set_event_hooks(const event_hooks &hooks);
+const event_hooks &current_event_hooks();
+
 }  // namespace play

@@ -16,6 +16,8 @@ bool hold_frame();
 // The held copy back onto the screen (also onto a new display) and "PAUSED" over it; the
 // text alone over what the screen shows when nothing could be held.
 void draw_paused();
+// "PAUSED" over whatever the screen shows (also a replay's viewer's pause).
+void draw_paused_text();
 // Drops the held copy.
 void release_frame();
 

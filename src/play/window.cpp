@@ -3,6 +3,7 @@
 namespace play {
 
 int32_t minimised = 0;
+int32_t unpaced = 0;
 
 bool note_active_event(const SDL_ActiveEvent &active)
 {
@@ -23,7 +24,14 @@ bool is_fullscreen_key(const SDL_keysym &key)
 
 void idle_wait()
 {
-    SDL_Delay(idle_ms);
+    if (!unpaced)
+        SDL_Delay(idle_ms);
+}
+
+void frame_delay(Uint32 ms)
+{
+    if (!unpaced)
+        SDL_Delay(ms);
 }
 
 }  // namespace play

@@ -49,6 +49,14 @@ void glibc_srand(unsigned int seed)
     seeded = true;
 }
 
+void glibc_state(uint32_t (&words)[degree])
+{
+    if (!seeded)
+        glibc_srand(1);
+    for (int i = 0; i < degree; ++i)
+        words[i] = uint32_t(state[(rear + i) % degree]);
+}
+
 int glibc_rand()
 {
     if (!seeded)

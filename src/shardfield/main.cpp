@@ -2,6 +2,7 @@
 // Every failure ends the program inside setup(); reaching the end means status 0.
 #include "play/game.h"
 #include "shardfield/platform.h"
+#include "shardfield/replay.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 #include "title/title.h"
@@ -37,7 +38,9 @@ int main(int argc, char **argv)
 {
     shardfield::setup(argc, argv);
     quit_on_hangup();
-    shardfield::load_state();
+    shardfield::start_run();  // the state file, or the state a replay to play began with
+    if (!shardfield::playing_back())
+        shardfield::save_on_lost_display();
 
     // The title hands over to the game and back through game_pending; either of them
     // returns non-zero when the player asks to quit the program.
@@ -48,8 +51,10 @@ int main(int argc, char **argv)
             break;
     }
 
+    shardfield::end_playback();  // a playback ends the program here, saving nothing
     shardfield::save_state();
     shardfield::persist_state();
+    shardfield::end_recording();  // once the game is safe
     shardfield::finish();
     shardfield::end_program(0);
 }

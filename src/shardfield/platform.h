@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace shardfield {
 
 // The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
@@ -29,11 +31,33 @@ bool display_switches();
 // since nobody else would. True when it did; false elsewhere and in the browser.
 bool settle_display(int want_fullscreen);
 
+// The most pixels a window icon may have for the window system to take it, once the
+// display is open; 0 where there is no such limit (or none known). An X server takes a
+// request of a limited length, and SDL 2 hands the icon over in one.
+long largest_window_icon();
+
 // Claims the saved game for this copy of the game, once, before the state file is read:
 // true when no other copy (another process on the same HOME, another tab of the page) holds
 // it. A copy that is refused plays without saving its game; only a higher high score it
 // reaches is merged into the file.
 bool claim_saved_game(const char *state_path);
+
+// Called once the state file has been read. From then on, should the connection to the
+// window system be lost under the game (the X server ends with the desktop session, or
+// xkill), the game is saved before the program ends. Nothing in the browser.
+void save_on_lost_display();
+
+// The words of the C library's generator, the state rand() draws from, beginning at its
+// rear tap: the same words for the same seed and draws on the desktop (glibc's own
+// generator) and in the browser (glibc's sequence, shardfield/glibc_random).
+constexpr int generator_words = 31;
+void generator_state(uint32_t (&words)[generator_words]);
+
+// A key symbol as the desktop's SDL 1.2 numbers it, and back: replays hold these numbers.
+// The browser's SDL numbers the keys that stand for no character its own way; a key it has
+// no SDL 1.2 symbol for becomes SDLK_UNKNOWN (0).
+uint16_t portable_key(SDLKey key);
+SDLKey native_key(uint16_t key);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();

@@ -9,9 +9,11 @@
 // for it, so that a seed gives the same game as on the desktop.
 #include "shardfield/platform.h"
 
+#include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
 #include "shardfield/glibc_random.h"
+#include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 
 #include <emscripten.h>
@@ -120,6 +122,9 @@ EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height), {
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.
 EM_ASYNC_JS(void, wait_for_driver, (int frame), { await Module['shardfieldGate'](frame); });
 
+// The page asked the other tabs before the game started (web/store.js).
+EM_JS(int, page_claimed_saved_game, (), { return Module['shardfieldClaimed'] === false ? 0 : 1; });
+
 EM_JS(void, page_persist_state, (), {
     if (Module['persistState'])
         Module['persistState']();
@@ -146,9 +151,15 @@ SDL_Surface *display_format(SDL_Surface *picture)
         return nullptr;
     }
     // The browser decodes pictures into RGBA bytes; each channel keeps its top bits, as
-    // the desktop's conversion to 5-6-5 does.
-    if (SDL_LockSurface(picture) < 0)
+    // the desktop's conversion to 5-6-5 does. IMG_Load hands the picture over with its
+    // pixels already read back from the canvas it was decoded into; a lock would read the
+    // canvas once more (which the browser warns about) for the same bytes.
+    if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) < 0)
         return nullptr;
+    if (!picture->pixels) {
+        SDL_SetError("the background has no pixels");
+        return nullptr;
+    }
     const auto *rows = static_cast<const Uint8 *>(picture->pixels);
     for (int y = 0; y < screen_height; ++y) {
         const Uint8 *in = rows + y * picture->pitch;
@@ -156,7 +167,8 @@ SDL_Surface *display_format(SDL_Surface *picture)
             background_pixels[y * screen_width + x] =
                 Uint16((in[0] >> 3) << 11 | (in[1] >> 2) << 5 | in[2] >> 3);
     }
-    SDL_UnlockSurface(picture);
+    if (SDL_MUSTLOCK(picture))
+        SDL_UnlockSurface(picture);
     return &background_surface;
 }
 
@@ -172,12 +184,74 @@ bool settle_display(int)
 
 bool claim_saved_game(const char *)
 {
-    return true;  // the page claims it for now
+    return page_claimed_saved_game() != 0;
+}
+
+long largest_window_icon()
+{
+    return 0;  // the page has no window icon to limit
+}
+
+void save_on_lost_display()
+{
+    // The page's display cannot go away under the game.
 }
 
 void persist_state()
 {
     page_persist_state();
+}
+
+void generator_state(uint32_t (&words)[generator_words])
+{
+    glibc_state(words);
+}
+
+namespace {
+
+// The browser's SDL gives the keys that stand for no character a scancode (USB HID's
+// numbering) with 1 << 10 set, where SDL 1.2 has a symbol of its own for each.
+constexpr int scancode_key = 1 << 10;
+struct key_pair {
+    uint16_t scancode;
+    uint16_t sdl12;
+};
+constexpr key_pair scancode_keys[] = {
+    {57, 301},  {58, 282},  {59, 283},  {60, 284},  {61, 285},  {62, 286},  {63, 287},
+    {64, 288},  {65, 289},  {66, 290},  {67, 291},  {68, 292},  {69, 293},  {70, 316},
+    {71, 302},  {72, 19},   {73, 277},  {74, 278},  {75, 280},  {76, 127},  {77, 279},
+    {78, 281},  {79, 275},  {80, 276},  {81, 274},  {82, 273},  {83, 300},  {84, 267},
+    {85, 268},  {86, 269},  {87, 270},  {88, 271},  {89, 257},  {90, 258},  {91, 259},
+    {92, 260},  {93, 261},  {94, 262},  {95, 263},  {96, 264},  {97, 265},  {98, 256},
+    {99, 266},  {101, 319}, {103, 272}, {104, 294}, {105, 295}, {106, 296}, {224, 306},
+    {225, 304}, {226, 308}, {227, 311}, {228, 305}, {229, 303}, {230, 307}, {231, 312},
+};
+constexpr int sdl12_symbols = 323;  // SDL 1.2's SDLK_LAST
+
+}  // namespace
+
+uint16_t portable_key(SDLKey key)
+{
+    const int code = static_cast<int>(key);
+    if ((code & scancode_key) != 0) {
+        for (const key_pair &pair : scancode_keys)
+            if (pair.scancode == (code & ~scancode_key))
+                return pair.sdl12;
+        return 0;
+    }
+    return code >= 0 && code < sdl12_symbols ? static_cast<uint16_t>(code) : 0;
+}
+
+SDLKey native_key(uint16_t key)
+{
+    // Pause, Delete and Print Screen come as their SDL 1.2 numbers; the pairs for them
+    // serve only the other way.
+    if (key < 256 || key == 316)
+        return static_cast<SDLKey>(key);
+    for (const key_pair &pair : scancode_keys)
+        if (pair.sdl12 == key)
+            return static_cast<SDLKey>(pair.scancode | scancode_key);
+    return static_cast<SDLKey>(key);
 }
 
 void end_program(int status)
@@ -207,6 +281,10 @@ extern "C" int fsync(int)
 {
     return 0;
 }
+
+// The browser's SDL_Quit has nothing to shut down here but says so on the page, among
+// the game's own texts; the page and its canvas stay as they are.
+extern "C" void SDL_Quit(void) {}
 
 // The SDL calls the game makes on its own 5-6-5 surfaces.
 
@@ -259,10 +337,12 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
 }
 
 // Sleeping hands the page back to the browser (ASYNCIFY). Under the test driver the frames
-// are paced by the driver instead, so they run as fast as they can.
+// are paced by the driver instead, so they run as fast as they can; but a wait with no
+// frame shown since the last one (a pause, a hidden page) is a real sleep there too, or
+// the page would never get its turn again.
 extern "C" void SDL_Delay(Uint32 ms)
 {
-    if (!shardfield::page_is_test())
+    if (!shardfield::page_is_test() || shardfield::slept)
         emscripten_sleep(ms);
     shardfield::slept = true;
 }
@@ -297,6 +377,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_now()
     shardfield::save_state();
     high = kept_high;  // the running game and title go on as they were
     shardfield::persist_state();
+}
+
+// The page's visibility and focus, as the SDL 1.2 active events the desktop's window gives
+// (the browser's SDL sends only SDL 2 window events, which the game does not know).
+namespace {
+
+void push_active_event(int gain, Uint8 state)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.gain = Uint8(gain != 0);
+    event.active.state = state;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_page_shown(int shown)
+{
+    push_active_event(shown, SDL_APPACTIVE);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_page_focused(int focused)
+{
+    push_active_event(focused, SDL_APPINPUTFOCUS);
+}
+
+// Whether play is paused, for the page to turn a tap on the picture into the key that
+// goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE int shardfield_paused()
+{
+    return play::paused != 0;
+}
+
+// A gamepad the browser has shown the page since the start (it shows one only after a
+// button press): opened as the start-up opens one, unless one is open already.
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_open_gamepad(int index)
+{
+    if (shardfield::js == nullptr)
+        shardfield::js = SDL_JoystickOpen(index);
 }
 
 // For the test driver: the frame as the game drew it, and how many have been shown.

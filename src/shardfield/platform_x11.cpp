@@ -10,7 +10,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "shardfield/state_file.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -37,6 +40,50 @@ bool window_manager_runs(Display *x)
     if (data != nullptr)
         XFree(data);
     return found;
+}
+
+XIOErrorHandler earlier_io_error_handler = nullptr;  // SDL's or Xlib's, called after ours
+XErrorHandler earlier_error_handler = nullptr;       // the same for X errors
+bool in_error_handler = false;  // the X error handler from before is running
+bool saved_on_error = false;    // the game has been saved on the way out
+
+// Tells why the program ends and saves the game, once. No X call may be made any more; the
+// world is as the last whole step of a frame left it (the connection is only read between
+// steps), and the state file is written with plain POSIX calls.
+void save_on_the_way_out(const char *why)
+{
+    if (saved_on_error)
+        return;
+    saved_on_error = true;
+    std::fprintf(stderr, "\nError: %s; the game is saved before the program ends.\n", why);
+    save_state();
+}
+
+// Xlib calls this once the connection to the X server is lost, and ends the program when
+// it returns. SDL 2 leaves that to Xlib's own handler; the classic SDL 1.2 puts one of its
+// own in front of it. Ours saves, then the handler from before reports the lost
+// connection and ends the program with status 1.
+int save_on_io_error(Display *x)
+{
+    save_on_the_way_out("the connection to the display was lost");
+    return earlier_io_error_handler != nullptr ? earlier_io_error_handler(x) : 0;
+}
+
+// An X error ends the program as well, unless SDL's handler expects it: Xlib's own handler
+// prints it and calls exit. Xkill'ing the window brings one (the window it draws into is
+// gone) before the lost connection does, so an exit from within that handler saves too.
+int note_x_error(Display *x, XErrorEvent *event)
+{
+    in_error_handler = true;
+    const int result = earlier_error_handler != nullptr ? earlier_error_handler(x, event) : 0;
+    in_error_handler = false;
+    return result;
+}
+
+void save_if_ending_on_x_error()
+{
+    if (in_error_handler)
+        save_on_the_way_out("the display sent an error that ends the program");
 }
 
 // The window's size as a multiple of 480x272, as sdl12-compat was told it.
@@ -91,6 +138,37 @@ bool settle_display(int want_fullscreen)
 #else
     (void)want_fullscreen;
     return false;
+#endif
+}
+
+long largest_window_icon()
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr)
+        return 0;
+    Display *x = info.info.x11.display;
+    long words = XExtendedMaxRequestSize(x);  // 0 without the big-requests extension
+    if (words == 0)
+        words = XMaxRequestSize(x);
+    // The icon goes as one property: a request of 7 words (the long length of a big
+    // request included), the width and the height, then one word per pixel.
+    constexpr long request_words = 7 + 2;
+    return words > request_words ? words - request_words : 1;
+#else
+    return 0;
+#endif
+}
+
+void save_on_lost_display()
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    // Set after SDL's own, which they then call in turn.
+    earlier_io_error_handler = XSetIOErrorHandler(save_on_io_error);
+    earlier_error_handler = XSetErrorHandler(note_x_error);
+    std::atexit(save_if_ending_on_x_error);
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include "render/target.h"
 #include "shardfield/platform.h"
+#include "shardfield/replay.h"
 #include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
 
@@ -17,6 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace shardfield {
 
@@ -115,6 +120,56 @@ void print_sdl_error()
     std::exit(status);
 }
 
+bool seed_given = false;   // --seed N
+unsigned int seed_option = 0;
+
+[[noreturn]] void option_error(const std::string &message)
+{
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// The value after option i: the next argument, which must be there.
+const char *option_value(int argc, char **argv, int &i, const char *what)
+{
+    if (i + 1 >= argc)
+        option_error(std::string(argv[i]) + " needs " + what);
+    return argv[++i];
+}
+
+unsigned int parse_seed(const char *text)
+{
+    const std::size_t length = std::strlen(text);
+    const bool digits = length > 0 && length <= 10 &&
+                        std::strspn(text, "0123456789") == length;
+    const unsigned long long value = digits ? std::strtoull(text, nullptr, 10) : 0;
+    if (!digits || value > 0xFFFFFFFFull)
+        option_error(std::string("--seed takes a number from 0 to 4294967295, not \"") + text +
+                     "\"");
+    return static_cast<unsigned int>(value);
+}
+
+// The replays' options, each taken with the value after it. Only their whole long forms
+// match, so they take no argument any other row would.
+bool is_replay_option(int argc, char **argv, int &i)
+{
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "--seed") == 0) {
+        seed_option = parse_seed(option_value(argc, argv, i, "a number"));
+        seed_given = true;
+    } else if (std::strcmp(arg, "--record") == 0) {
+        replay_options.record_path = option_value(argc, argv, i, "a file name");
+    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0) {
+        if (!replay_options.play_path.empty())
+            option_error("only one replay can be played at a time");
+        replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
+        replay_options.play_path = option_value(argc, argv, i, "a file name");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Everything the command line asks for. Informational options end the program here,
 // before SDL is touched.
 void parse_options(int argc, char **argv)
@@ -122,7 +177,9 @@ void parse_options(int argc, char **argv)
     fullscreen = 0;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (is_option(arg, "--fullscreen", 'f')) {
+        if (is_replay_option(argc, argv, i)) {
+            // taken with its value
+        } else if (is_option(arg, "--fullscreen", 'f')) {
             fullscreen = 1;
         } else if (is_option(arg, "--nosound", 'q')) {
             // The game has no sound; the option stays for old command lines.
@@ -146,6 +203,27 @@ void parse_options(int argc, char **argv)
             // Status 1 either way: a usage that cannot be written has nowhere to be reported.
             show_usage(stderr, argv[0]);
             exit_after_output(1);
+        }
+    }
+    // A replay brings its own seed and is watched, not played.
+    if (!replay_options.play_path.empty() && (seed_given || !replay_options.record_path.empty()))
+        option_error(std::string(replay_options.timedemo ? "--timedemo" : "--replay") +
+                     " plays a recorded run: it takes neither --seed nor --record");
+}
+
+// A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
+// the next file SDL opens, the X connection among them, and a warning written to standard
+// error would then go into it: each closed one is opened on /dev/null. This comes after the
+// options, so that a text asked for on a closed standard output still fails as it should.
+void open_missing_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {  // the lower ones are open, so this is rare
+            dup2(opened, fd);
+            close(opened);
         }
     }
 }
@@ -173,6 +251,12 @@ void start_video()
     const char *error = nullptr;
     char driver[64] = "";
     char reason[160];
+    // Where no display can be opened, the classic SDL 1.2 falls back to its libcaca driver,
+    // whose terminal output would end the program ("Error opening terminal") without TERM
+    // before the game could say why. Unless the player named a driver, libcaca is sent to
+    // its null output: the game then refuses that driver below with its own message.
+    if (unset_or_empty("SDL_VIDEODRIVER"))
+        setenv("CACA_DRIVER", "null", 1);
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         error = SDL_GetError();
     } else if (unset_or_empty("SDL_VIDEODRIVER") && SDL_VideoDriverName(driver, sizeof driver) &&
@@ -327,15 +411,17 @@ unsigned int wall_clock_seed()
 
 void show_version()
 {
-    note_output(std::printf("Shardfield - Version 1.1.0 (2002.04.20)\n"));
+    note_output(std::printf("Shardfield - Version %s\n", game_version));
 }
 
 void show_usage(FILE *stream, const char *program_name)
 {
     const int result = std::fprintf(stream,
                                     "Usage: %s {--help | --usage | --version | --copying }\n"
-                                    "       %s [--fullscreen] [--nosound]\n\n",
-                                    program_name, program_name);
+                                    "       %s [--fullscreen] [--nosound]\n\n"
+                                    "Replays: %s [--seed N] [--record FILE]\n"
+                                    "         %s {--replay FILE | --timedemo FILE}\n\n",
+                                    program_name, program_name, program_name, program_name);
     if (stream == stdout)
         note_output(result);
 }
@@ -348,8 +434,11 @@ std::size_t icon_mask_size(int width, int height)
 void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
+    open_missing_standard_streams();  // before any file is opened, a replay's included
+    unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
+    prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
-    std::srand(start_seed(wall_clock_seed()));
+    std::srand(seed);
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
@@ -364,8 +453,25 @@ void setup(int argc, char **argv)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF;
-    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) == 0)
+    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) == 0) {
+        // SDL gives no reason of its own here, and its error text is whatever came before.
+        const SDL_VideoInfo *info = SDL_GetVideoInfo();
+        const int bits = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 0;
+        if (info == nullptr || info->current_w <= 0)
+            SDL_SetError("the display offers no %d x %d mode at %d bits", screen_width,
+                         screen_height, screen_depth);
+        else if (bits > 0)
+            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d"
+                         " at %d bits)",
+                         screen_width, screen_height, screen_depth, info->current_w,
+                         info->current_h, bits);
+        else  // a depth SDL has no pixel format for
+            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d,"
+                         " of a depth SDL cannot use)",
+                         screen_width, screen_height, screen_depth, info->current_w,
+                         info->current_h);
         return nullptr;
+    }
     return SDL_SetVideoMode(screen_width, screen_height, screen_depth,
                             mode | (flags & SDL_FULLSCREEN));
 }
@@ -377,6 +483,16 @@ void seticon()
         std::fprintf(stderr, "\nError: I could not load the icon image: %s\n", icon_path());
         print_sdl_error();
         die();
+    }
+    // An icon larger than the window system takes would end the program with an X error.
+    const long largest = largest_window_icon();
+    if (largest > 0 && static_cast<long long>(icon->w) * icon->h > largest) {
+        std::fprintf(stderr,
+                     "\nWarning: The icon image %s (%d x %d) is too large for the window"
+                     " system; the window keeps its usual icon.\n",
+                     icon_path(), icon->w, icon->h);
+        SDL_FreeSurface(icon);
+        return;
     }
     // Every mask bit set: every pixel of the icon shows.
     const std::size_t mask_size = icon_mask_size(icon->w, icon->h);

@@ -1,6 +1,8 @@
 #include "shardfield/state_file.h"
 
 #include "play/world.h"
+#include "shardfield/file_write.h"
+#include "shardfield/platform.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -18,6 +22,7 @@
 namespace shardfield {
 
 std::string state_path;
+save_rule state_save_rule = save_rule::whole;
 
 namespace {
 
@@ -184,90 +189,217 @@ void report_no_home()
                stderr);
 }
 
-// Reports a failed save: "<path>: <system error text>", the path being the file or
-// folder that the failing call was about.
-void report_save_error(const std::string &path, int error)
+// What a read of the file found, before anything is stored in the world.
+enum class image_read {
+    no_file,        // nothing there, or something other than a regular file
+    unreadable,     // a file that exists but could not be read
+    other_version,  // the version line did not match (or the file ended before it)
+    whole,          // the body is exactly its full length
+    wrong_length,   // the body was cut short or went on past its end
+};
+
+// The body of the file (what follows the version line), one byte more than it should
+// hold to tell a file that goes on past its end, and how many bytes the file held.
+struct state_image {
+    std::array<unsigned char, body_size + 1> body{};
+    std::size_t available = 0;
+    int error = 0;  // errno of an unreadable file
+};
+
+// Reads the file without touching the world. Only a regular file is read: anything else
+// (a folder, a device, a FIFO, which is never waited at) counts as no file at all.
+image_read read_image(const std::string &path, state_image &image)
 {
-    errno = error;
-    std::perror(path.c_str());
+    // Opened without blocking, so that a FIFO in the file's place cannot hold up the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // Only a name that leads nowhere is no file; any other failure (no permission, an
+        // I/O error, no descriptor left) hides a file that may hold a game.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return image_read::no_file;
+        image.error = errno;
+        return image_read::unreadable;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        image.error = errno;
+        close(fd);
+        return image_read::unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return image_read::no_file;
+    }
+    FILE *file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        image.error = errno;
+        close(fd);
+        return image_read::unreadable;
+    }
+
+    // The header line is read and ignored. A line longer than the buffer is read in pieces,
+    // so the version read below may then come from inside the first line; that is intended.
+    char line[256];
+    bool version_matches = false;
+    if (std::fgets(line, sizeof line, file) && std::fgets(line, sizeof line, file)) {
+        const std::size_t length = std::strlen(line);
+        if (length > 0) {
+            line[length - 1] = '\0';  // the newline, or whatever stands in its place
+            version_matches = std::strcmp(line, state_version) == 0;
+        }
+    }
+    image_read found = image_read::other_version;
+    if (version_matches) {
+        image.available = std::fread(image.body.data(), 1, image.body.size(), file);
+        found = image.available == body_size ? image_read::whole : image_read::wrong_length;
+    }
+    if (std::ferror(file)) {
+        image.error = errno != 0 ? errno : EIO;
+        found = image_read::unreadable;
+    }
+    std::fclose(file);
+    return found;
 }
 
-bool write_all(int fd, const unsigned char *data, std::size_t size)
+// The high score a file holds: one whose version matched, with all four bytes of the
+// field there, as load_state would keep it.
+bool image_high(image_read found, const state_image &image, int32_t &high)
 {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = EIO;  // no progress and no reason given
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    constexpr std::size_t at = 5 + 4;  // after the one-byte fields and the score
+    if ((found != image_read::whole && found != image_read::wrong_length) ||
+        image.available < at + 4)
+        return false;
+    image_reader reader{image.body.data(), image.available, at};
+    reader.word(high);
     return true;
 }
 
-// The new file gets only the read and write bits of the old one (never its set-id or
-// execute bits), or, without an old file, what a plainly created file gets.
-mode_t new_file_mode()
+void put_high(unsigned char *body, int32_t high)
 {
-    struct stat old_file;
-    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        return old_file.st_mode & 0666;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    image_writer writer{body, 5 + 4};
+    writer.word(high);
 }
 
-// Makes the rename itself durable: after a power cut the folder holds the new file, not
-// the old one. A folder that cannot be opened for reading is left as it is: the new file
-// is in place all the same.
-void sync_folder()
+std::string state_folder()
 {
+    return folder_of(state_path);
+}
+
+// Is name "<state file's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
+bool is_temporary_name(const char *name, const std::string &state_name)
+{
+    const std::string prefix = state_name + ".tmp-";
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
+        std::strlen(name) != prefix.size() + 6)
+        return false;
+    for (const char *c = name + prefix.size(); *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
+// A save cut short by a kill leaves its temporary file behind. Each save removes those of
+// its own pattern that are plain files of this user's, untouched for a minute (a save of
+// another copy may be under way); links and anything else are left alone, and unlinking
+// never follows a link.
+void remove_stale_temporary_files()
+{
+    constexpr time_t stale_after_s = 60;
+    const std::string folder = state_folder();
     const std::size_t slash = state_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : state_path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const std::string state_name =
+        slash == std::string::npos ? state_path : state_path.substr(slash + 1);
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
         return;
-    if (fsync(fd) != 0 && errno != EINVAL)  // EINVAL: a file system that cannot sync folders
-        report_save_error(folder, errno);
-    close(fd);
+    const time_t now = std::time(nullptr);
+    while (const dirent *entry = readdir(dir)) {
+        struct stat info;
+        if (is_temporary_name(entry->d_name, state_name) &&
+            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            info.st_mtime < now - stale_after_s)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 // The image is written beside the old file under a fresh name and renamed over it only once
-// it is complete on disk, so that a failure at any point leaves the old file untouched. The
-// fresh name is created, never opened: nothing planted in the folder (a link, a FIFO, a
-// leftover from a crash) is ever written through or waited for.
-void write_state_image(const unsigned char *image, std::size_t size)
+// it is complete on disk, so that a failure at any point leaves the old file untouched.
+// False when it failed.
+bool write_state_image(const unsigned char *image, std::size_t size)
 {
-    const std::string temp_pattern = state_path + ".tmp-XXXXXX";
-    std::string temp_path = temp_pattern;
-    const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        report_save_error(temp_pattern, errno);
-        return;
+    remove_stale_temporary_files();
+    replacement_file file;
+    return begin_replacement(state_path, file) &&
+           commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
+}
+
+// The lock for the moment of a save, byte 1 of the lock file, so that two copies saving at
+// once (both told to end as the session closes) each read what the other wrote. The lock
+// file is made by claim_saved_game; without it (the browser, a folder that cannot be
+// written) saves go unlocked. Waits a few seconds at most for a copy stuck in its save.
+// The descriptor to close once saved, or -1.
+int lock_saves()
+{
+    const int fd = open_state_lock(state_path, false);
+    if (fd < 0)
+        return -1;
+    for (int tries = 0; tries < 500; ++tries) {
+        const int result = lock_state_byte(fd, 1);
+        if (result != EAGAIN)
+            break;  // taken, or locks do not work here
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
-    int error = 0;
-    if (fchmod(fd, new_file_mode()) != 0 || !write_all(fd, image, size) || fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    // Until the rename succeeds, a failure concerns the fresh file; the rename's concerns
-    // the state file it would replace.
-    const std::string *failed = &temp_path;
-    if (error == 0 && std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
-        error = errno;
-        failed = &state_path;
+    return fd;  // closing it lets the lock go, taken or not
+}
+
+// What this copy may save, for the warnings: "the game and the scores were" or "the high
+// score was".
+const char *what_was_not_saved()
+{
+    return state_save_rule == save_rule::whole ? "the game and the scores were"
+                                               : "the high score was";
+}
+
+void report_not_saved()
+{
+    struct stat old_file;
+    if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
+        std::fprintf(stderr, "Warning: %s not saved; %s is kept as it was.\n",
+                     what_was_not_saved(), state_path.c_str());
+    else
+        std::fprintf(stderr, "Warning: %s not saved.\n", what_was_not_saved());
+}
+
+// Builds the image this copy is to write over the file found on disk, false when there is
+// nothing to write. The whole state keeps the larger high score of the two; a copy that
+// holds no claim writes the file's own game back with its higher high score in it, or a
+// file holding nothing but that score where there is no game to keep.
+bool image_to_save(image_read found, state_image &on_disk,
+                   std::array<unsigned char, state_file_size> &image)
+{
+    std::memcpy(image.data(), state_header, 22);
+    std::memcpy(image.data() + 22, state_version, 10);
+    image[32] = '\n';
+    int32_t file_high = 0;
+    const bool file_has_high = image_high(found, on_disk, file_high);
+    if (state_save_rule == save_rule::whole) {
+        if (file_has_high && file_high > play::high)
+            play::high = file_high;  // another copy's, saved since this one started
+        image_writer writer{image.data() + header_size};
+        transfer(writer);
+        return true;
     }
-    if (error != 0) {
-        unlink(temp_path.c_str());
-        report_save_error(*failed, error);
-        return;
-    }
-    sync_folder();
+    if (file_has_high && file_high >= play::high)
+        return false;
+    if (found == image_read::whole)
+        std::memcpy(image.data() + header_size, on_disk.body.data(), body_size);
+    else
+        std::memset(image.data() + header_size, 0, body_size);  // nothing pending, no score
+    put_high(image.data() + header_size, play::high);
+    return true;
 }
 
 }  // namespace
@@ -285,48 +417,56 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
-state_read read_state_file(const std::string &path)
+int open_state_lock(const std::string &state_file, bool create)
 {
-    // Opened without blocking, so that a FIFO in the file's place cannot hold up the start;
-    // only a regular file is read, anything else counts as no file at all.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::string path = state_file + ".lock";
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = create ? open(path.c_str(), flags | O_CREAT, 0600) : open(path.c_str(), flags);
     if (fd < 0)
-        return state_read::nothing;
+        return -1;
     struct stat info;
-    FILE *file = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(file = fdopen(fd, "rb"))) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return state_read::nothing;
+        return -1;
     }
+    return fd;
+}
 
-    // The header line is read and ignored. A line longer than the buffer is read in pieces,
-    // so the version read below may then come from inside the first line; that is intended.
-    char line[256];
-    bool version_matches = false;
-    if (std::fgets(line, sizeof line, file) && std::fgets(line, sizeof line, file)) {
-        const std::size_t length = std::strlen(line);
-        if (length > 0) {
-            line[length - 1] = '\0';  // the newline, or whatever stands in its place
-            version_matches = std::strcmp(line, state_version) == 0;
-        }
-    }
-    if (!version_matches) {
-        // A file that cannot be read at all (an I/O error) is passed over quietly.
-        if (!std::ferror(file))
-            std::fputs("Shardfield state file format has been updated.\n"
-                       "Old game state is unreadable.  Sorry!\n",
-                       stderr);
-        std::fclose(file);
-        return state_read::nothing;
-    }
+int lock_state_byte(int fd, int byte)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 0;
+    return errno == EACCES ? EAGAIN : errno;
+}
 
-    // One byte more than the body tells a file that goes on past its end.
-    std::array<unsigned char, body_size + 1> body{};
-    const std::size_t available = std::fread(body.data(), 1, body.size(), file);
-    std::fclose(file);
-    image_reader reader{body.data(), std::min(available, body_size)};
+state_read read_state_file(const std::string &path, int *error)
+{
+    state_image image;
+    const image_read found = read_image(path, image);
+    switch (found) {
+    case image_read::no_file:
+        return state_read::nothing;
+    case image_read::unreadable:
+        if (error != nullptr)
+            *error = image.error;
+        return state_read::unreadable;
+    case image_read::other_version:
+        std::fputs("Shardfield state file format has been updated.\n"
+                   "Old game state is unreadable.  Sorry!\n",
+                   stderr);
+        return state_read::nothing;
+    case image_read::whole:
+    case image_read::wrong_length:
+        break;
+    }
+    image_reader reader{image.body.data(), std::min(image.available, body_size)};
     transfer(reader);
-    return available == body_size ? state_read::whole : state_read::wrong_length;
+    return found == image_read::whole ? state_read::whole : state_read::wrong_length;
 }
 
 bool saved_game_is_sound()
@@ -365,13 +505,29 @@ void load_state()
     play::score = 0;
     play::high = 0;
     play::game_pending = 0;
+    state_save_rule = save_rule::whole;
     state_path = home_state_path();
     if (state_path.empty()) {
         report_no_home();
         return;
     }
-    const state_read read = read_state_file(state_path);
-    if (read == state_read::wrong_length || (read == state_read::whole && !saved_game_is_sound())) {
+    if (!claim_saved_game(state_path.c_str())) {
+        state_save_rule = save_rule::high_score_only;
+        std::fprintf(stderr,
+                     "Warning: another copy of the game is running on the saved game in %s;"
+                     " this one will not save its game, only a higher high score.\n",
+                     state_path.c_str());
+    }
+    int error = 0;
+    const state_read read = read_state_file(state_path, &error);
+    if (read == state_read::unreadable) {
+        state_save_rule = save_rule::nothing;
+        std::fprintf(stderr,
+                     "Warning: the saved game in %s could not be read (%s); it is left as it"
+                     " is, and this run will save nothing.\n",
+                     state_path.c_str(), std::strerror(error));
+    } else if (read == state_read::wrong_length ||
+               (read == state_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
@@ -384,23 +540,42 @@ void save_state()
 {
     if (state_path.empty())
         return;
-
-    std::array<unsigned char, state_file_size> image{};
-    std::memcpy(image.data(), state_header, 22);
-    std::memcpy(image.data() + 22, state_version, 10);
-    image[32] = '\n';
-    image_writer writer{image.data() + header_size};
-    transfer(writer);
+    if (state_save_rule == save_rule::nothing) {
+        std::fprintf(stderr,
+                     "Warning: nothing was saved, so that %s, which could not be read, is"
+                     " left as it was.\n",
+                     state_path.c_str());
+        return;
+    }
 
     // A write past a file-size limit must fail with EFBIG and be reported, not end the
     // program with SIGXFSZ before the old file is safe.
-    struct sigaction ignore {};
-    struct sigaction before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &before);
-    write_state_image(image.data(), image.size());
-    sigaction(SIGXFSZ, &before, nullptr);
+    const struct sigaction before = ignore_file_size_signal();
+    const int save_lock = lock_saves();
+
+    // Read again just before writing: another copy may have saved a higher high score.
+    state_image on_disk;
+    const image_read found = read_image(state_path, on_disk);
+    std::array<unsigned char, state_file_size> image{};
+    if (found == image_read::unreadable) {
+        std::fprintf(stderr,
+                     "Warning: the saved game in %s could not be read again before saving"
+                     " (%s); it is left as it is.\n",
+                     state_path.c_str(), std::strerror(on_disk.error));
+        report_not_saved();
+    } else if (image_to_save(found, on_disk, image) &&
+               !write_state_image(image.data(), image.size())) {
+        report_not_saved();
+    }
+    if (state_save_rule == save_rule::high_score_only && play::game_pending == 1)
+        std::fprintf(stderr,
+                     "Warning: the game in progress was not saved: another copy of the game"
+                     " holds the saved game in %s.\n",
+                     state_path.c_str());
+
+    if (save_lock >= 0)
+        close(save_lock);
+    restore_file_size_signal(before);
 }
 
 }  // namespace shardfield

@@ -281,7 +281,7 @@ int title()
         SDL_Flip(render::screen);
         const Uint32 spent = SDL_GetTicks() - start;
         if (spent < Uint32(frame_ms))
-            SDL_Delay(frame_ms - spent);
+            play::frame_delay(frame_ms - spent);
     } while (!done);
     return quit;
 }

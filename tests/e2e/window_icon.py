@@ -6,7 +6,6 @@ transparent would show as black there; the picture is drawn to be square and opa
 Runs the real game on a private Xvfb with HOME in a temporary folder.
 Usage: window_icon.py PATH_TO_SHARDFIELD PATH_TO_ICON_PNG
 Exits 77 (skipped) when the classic SDL 1.2 sets no _NET_WM_ICON at all."""
-import os
 import subprocess
 import sys
 import tempfile
@@ -14,7 +13,7 @@ import time
 
 from Xlib import X, display
 
-from x_session import sdl_provider, start_game, start_xvfb
+from x_session import game_env, private_xvfb, sdl_provider, start_game
 
 SKIPPED = 77
 
@@ -48,11 +47,9 @@ def main():
     game, icon_path = sys.argv[1], sys.argv[2]
     width, height, pixels = picture(icon_path)
     with tempfile.TemporaryDirectory(prefix="shardfield-icon-") as work:
-        server, name = start_xvfb(work)
-        try:
-            env = dict(os.environ, HOME=work, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
+        with private_xvfb(work) as name:
             x = display.Display(name)
-            player, window = start_game(game, [], env, x, work)
+            player, window = start_game(game, [], game_env(work, name), x, work)
             try:
                 icon = window_icon(x, window, 10)
                 if icon is None:
@@ -64,9 +61,6 @@ def main():
             finally:
                 player.terminate()
                 player.wait()
-        finally:
-            server.terminate()
-            server.wait()
 
     got_width, got_height, values = icon
     if (got_width, got_height) != (width, height):

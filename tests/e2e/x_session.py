@@ -1,7 +1,10 @@
-"""What the end-to-end tests in Python share: a private Xvfb and finding the game's window."""
+"""What the end-to-end tests in Python share: a private Xvfb, the game's environment,
+finding the game's window and running a table of cases."""
+import contextlib
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import error
@@ -23,6 +26,33 @@ def start_xvfb(work, screen="800x600x24"):
     return server, ":" + number
 
 
+@contextlib.contextmanager
+def private_xvfb(work, screen="800x600x24"):
+    """A private Xvfb for the length of a with block, which is given the display's name."""
+    server, name = start_xvfb(work, screen)
+    try:
+        yield name
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def game_env(home, name):
+    """The environment of the game under test: its HOME, the display, the window unscaled."""
+    return dict(os.environ, HOME=home, DISPLAY=name, SDL12COMPAT_WINDOW_SCALING="1")
+
+
+def run_cases(prefix, run_case, cases):
+    """Runs run_case(game, work, *case) for each case, the game being the command line's
+    first argument, all in one temporary folder; each returns None or what failed. Prints
+    the failures; returns the exit status, 1 if any failed."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        failures = [f for f in (run_case(sys.argv[1], work, *case) for case in cases) if f]
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
 def find_window(x, name):
     pending = [x.screen().root]
     while pending:
@@ -36,10 +66,10 @@ def find_window(x, name):
     return None
 
 
-def start_game(game, args, env, x, work, seconds=60):
+def start_game(game, args, env, x, work, seconds=60, stdout=subprocess.DEVNULL):
     """Starts the game and waits for its window (long enough for a loaded machine or a
     sanitizer build). Returns the game's process and its window."""
-    player = subprocess.Popen([game, *args], env=env, stdout=subprocess.DEVNULL,
+    player = subprocess.Popen([game, *args], env=env, stdout=stdout, text=True,
                               stderr=open(os.path.join(work, "stderr"), "w"))
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:

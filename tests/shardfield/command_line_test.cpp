@@ -23,9 +23,12 @@ const std::string program_name = "./my-shardfield";
 
 const std::string version_line = "Shardfield - Version 1.1.0 (2002.04.20)\n";
 
+// The usage as it always was, then the replays' options after it.
 const std::string usage =
     "Usage: " + program_name + " {--help | --usage | --version | --copying }\n"
-    "       " + program_name + " [--fullscreen] [--nosound]\n\n";
+    "       " + program_name + " [--fullscreen] [--nosound]\n\n"
+    "Replays: " + program_name + " [--seed N] [--record FILE]\n"
+    "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n";
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
@@ -128,7 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage, 1},
         OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage, 1},
         OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err, usage,
-                   1}),
+                   1},
+        // The replays' options are refused before anything is opened.
+        OptionCase{"SeedTooLarge", {"--seed", "4294967296"}, Stream::err,
+                   "Error: --seed takes a number from 0 to 4294967295, not \"4294967296\"\n", 1},
+        OptionCase{"SeedNegative", {"--seed", "-1"}, Stream::err,
+                   "Error: --seed takes a number from 0 to 4294967295, not \"-1\"\n", 1},
+        OptionCase{"SeedWithoutNumber", {"-f", "--seed"}, Stream::err,
+                   "Error: --seed needs a number\n", 1},
+        OptionCase{"RecordWithoutFile", {"--record"}, Stream::err,
+                   "Error: --record needs a file name\n", 1},
+        OptionCase{"TwoReplays", {"--replay", "a", "--timedemo", "b"}, Stream::err,
+                   "Error: only one replay can be played at a time\n", 1},
+        OptionCase{"ReplayWithSeed", {"--timedemo", "a", "--seed", "7"}, Stream::err,
+                   "Error: --timedemo plays a recorded run: it takes neither --seed nor --record\n",
+                   1},
+        OptionCase{"ReplayWithRecord", {"--record", "b", "--replay", "a"}, Stream::err,
+                   "Error: --replay plays a recorded run: it takes neither --seed nor --record\n", 1},
+        OptionCase{"MissingReplay", {"--replay", "/nonexistent/run"}, Stream::err,
+                   "Error: /nonexistent/run: No such file or directory\n", 1},
+        // An informational option ends the program before any replay is looked at.
+        OptionCase{"ReplayThenVersion", {"--replay", "/nonexistent/run", "-v"}, Stream::out,
+                   version_text, 0}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
 // A text that cannot be written is no success: every informational option on a full
@@ -334,45 +358,50 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
         {"a driver that shows nothing asked for", {{"SDL_VIDEODRIVER", "dummy"}}, ""},
     };
-    for (const display_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string home = make_temp_home();
-        const std::string runtime = make_temp_home();  // where a Wayland client looks
-        ProgramSetup setup;
-        setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-        setup.env = {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime}};
-        setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
-        setup.signal_after_ms = c.reason.empty() ? 300 : 0;
-        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
-        // The classic SDL's text-mode driver sets up the terminal as it starts, before the
-        // game can tell that it is no display.
-        if (c.reason.empty() || !classic_sdl()) {
+    // Started from a terminal, or from a service or a CI job with no TERM at all: the
+    // classic SDL's text-mode driver must neither end the program nor draw on the terminal.
+    for (const char *term : {"xterm", static_cast<const char *>(nullptr)}) {
+        for (const display_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (term ? ", TERM=xterm" : ", no TERM"));
+            const std::string home = make_temp_home();
+            const std::string runtime = make_temp_home();  // where a Wayland client looks
+            ProgramSetup setup;
+            setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM",
+                           "CACA_DRIVER"};
+            setup.env = {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime}};
+            if (term)
+                setup.env.emplace_back("TERM", term);
+            setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
+            setup.signal_after_ms = c.reason.empty() ? 300 : 0;
+            const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, {}, setup);
             EXPECT_EQ(run.out, "");
-        }
-        const std::string &reason =
-            classic_sdl() && !c.classic_reason.empty() ? c.classic_reason : c.reason;
-        if (reason.empty()) {
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, no_joystick);
-            EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
-        } else {
-            EXPECT_EQ(run.status, 1);
-            const std::string expected =
-                "\nError: I could not initialize video!\n" + sdl_error_tail(reason);
-            const size_t star = expected.find("\"*\"");
-            if (star == std::string::npos) {
-                EXPECT_EQ(run.err, expected);
+            const std::string &reason =
+                classic_sdl() && !c.classic_reason.empty() ? c.classic_reason : c.reason;
+            if (reason.empty()) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.err, no_joystick);
+                EXPECT_EQ(folder_entries(home),
+                          (std::vector<std::string>{".shardfield-state",
+                                                    ".shardfield-state.lock"}));
             } else {
-                const std::string before = expected.substr(0, star + 1);
-                const std::string after = expected.substr(star + 2);
-                EXPECT_EQ(run.err.substr(0, before.size()), before) << run.err;
-                ASSERT_GT(run.err.size(), before.size() + after.size()) << run.err;
-                EXPECT_EQ(run.err.substr(run.err.size() - after.size()), after) << run.err;
+                EXPECT_EQ(run.status, 1);
+                const std::string expected =
+                    "\nError: I could not initialize video!\n" + sdl_error_tail(reason);
+                const size_t star = expected.find("\"*\"");
+                if (star == std::string::npos) {
+                    EXPECT_EQ(run.err, expected);
+                } else {
+                    const std::string before = expected.substr(0, star + 1);
+                    const std::string after = expected.substr(star + 2);
+                    EXPECT_EQ(run.err.substr(0, before.size()), before) << run.err;
+                    ASSERT_GT(run.err.size(), before.size() + after.size()) << run.err;
+                    EXPECT_EQ(run.err.substr(run.err.size() - after.size()), after) << run.err;
+                }
+                EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
             }
-            EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
+            remove_tree(home);
+            remove_tree(runtime);
         }
-        remove_tree(home);
-        remove_tree(runtime);
     }
 }
 

@@ -11,16 +11,26 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
+// What a run of the game leaves in its home.
+const std::vector<std::string> lock_and_state{".shardfield-state", ".shardfield-state.lock"};
+
+std::string not_saved_warning(const std::string &state)
+{
+    return "Warning: the game and the scores were not saved; " + state + " is kept as it was.\n";
+}
 
 std::string read_file(const std::string &path)
 {
@@ -42,6 +52,23 @@ ProgramRun run_game(const std::string &home, int file_size_limit = 0, int quit_a
                        {"-c", "ulimit -f " + std::to_string(file_size_limit) + " && exec \"$0\"",
                         SHARDFIELD_EXE},
                        setup);
+}
+
+// A fresh home in which the game has run once and saved: the folder, the state file's
+// path and the bytes the game saved there.
+struct saved_home {
+    std::string home, state, bytes;
+};
+
+saved_home home_with_a_save()
+{
+    saved_home saved;
+    saved.home = make_temp_home();
+    saved.state = saved.home + "/.shardfield-state";
+    EXPECT_EQ(run_game(saved.home).status, 0);
+    saved.bytes = read_file(saved.state);
+    EXPECT_EQ(saved.bytes.size(), 2766u);
+    return saved;
 }
 
 // A FIFO in the state file's place is passed over like a missing file instead of holding
@@ -78,24 +105,110 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
     remove_tree(home);
 }
 
-// Under a file-size limit the save fails with its reason, not with SIGXFSZ: the old file
-// stays byte for byte, the temporary file is gone, the status is 0.
+// Under a file-size limit the save fails with its reason, not with SIGXFSZ, and a warning
+// that nothing was saved: the old file stays byte for byte, the temporary file is gone,
+// the status is 0.
 TEST(ProgramStateFile, FileSizeLimitIsReportedAndKeepsTheOldFile)
 {
-    const std::string home = make_temp_home();
-    const std::string state = home + "/.shardfield-state";
-    ASSERT_EQ(run_game(home).status, 0);
-    const std::string old_bytes = read_file(state);
-    ASSERT_EQ(old_bytes.size(), 2766u);
+    const auto [home, state, old_bytes] = home_with_a_save();
 
     const ProgramRun run = run_game(home, 1);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.err.rfind(no_joystick, 0), 0u) << run.err;
     EXPECT_TRUE(names_temporary_file(run.err.substr(no_joystick.size()), state,
-                                     std::string(": ") + std::strerror(EFBIG) + "\n"))
+                                     std::string(": ") + std::strerror(EFBIG) + "\n" +
+                                         not_saved_warning(state)))
         << run.err;
     EXPECT_EQ(read_file(state), old_bytes);
-    EXPECT_EQ(folder_entries(home), std::vector<std::string>{".shardfield-state"});
+    EXPECT_EQ(folder_entries(home), lock_and_state);
+    remove_tree(home);
+}
+
+// The game's saved high score: the four bytes at 42, least significant first.
+int32_t saved_high(const std::string &bytes)
+{
+    uint32_t high = 0;
+    for (int k = 0; k < 4; ++k)
+        high |= uint32_t{static_cast<unsigned char>(bytes[42 + k])} << (8 * k);
+    return static_cast<int32_t>(high);
+}
+
+// A saved game the player cannot read (chmod 000) is reported at start and left exactly
+// as it is at exit, where the game says that it saved nothing. Root reads any file, so
+// there the game runs as the unprivileged "nobody".
+TEST(ProgramStateFile, UnreadableFileIsLeftAsItIs)
+{
+    constexpr uid_t nobody = 65534;
+    const auto [home, state, old_bytes] = home_with_a_save();
+    ASSERT_EQ(chmod(state.c_str(), 0), 0);
+    ProgramSetup setup;
+    setup.env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", home}};
+    setup.timeout_s = 20;
+    setup.signal_after_ms = 300;
+    ProgramRun run;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(state.c_str(), nobody, nobody), 0);
+        run = run_program("/usr/bin/setpriv", "setpriv",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", SHARDFIELD_EXE},
+                          setup);
+    } else {
+        run = run_program(SHARDFIELD_EXE, "shardfield", {}, setup);
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, no_joystick + "Warning: the saved game in " + state +
+                           " could not be read (" + std::strerror(EACCES) +
+                           "); it is left as it is, and this run will save nothing.\n"
+                           "Warning: nothing was saved, so that " +
+                           state + ", which could not be read, is left as it was.\n");
+    struct stat info;
+    ASSERT_EQ(stat(state.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0u);
+    EXPECT_EQ(read_file(state), old_bytes);
+    EXPECT_EQ(folder_entries(home), lock_and_state);
+    remove_tree(home);
+}
+
+// Two copies on one home. The first holds the saved game while it runs: a second one
+// started meanwhile says so and leaves the file as it is, and once the first has ended a
+// third is told nothing. The first, quitting after another copy saved a higher high
+// score, keeps that score.
+TEST(ProgramStateFile, SecondCopyIsToldAndTheHighScoreNeverGoesDown)
+{
+    const auto [home, state, first_bytes] = home_with_a_save();
+    ASSERT_EQ(saved_high(first_bytes), 0);
+
+    ProgramRun first;
+    std::thread first_copy([&] { first = run_game(home, 0, 2500); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // well into its title
+    struct stat before, after;
+    ASSERT_EQ(stat(state.c_str(), &before), 0);
+    const ProgramRun second = run_game(home);
+    ASSERT_EQ(stat(state.c_str(), &after), 0);
+    // A copy that has quit meanwhile saved a high score of 5000.
+    std::string higher = first_bytes;
+    for (int k = 0; k < 4; ++k)
+        higher[42 + k] = static_cast<char>(5000u >> (8 * k));
+    const std::string temp = state + ".other";
+    {
+        std::ofstream out(temp, std::ios::binary);
+        out << higher;
+    }
+    ASSERT_EQ(rename(temp.c_str(), state.c_str()), 0);
+    first_copy.join();
+
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, no_joystick + "Warning: another copy of the game is running on the"
+                                        " saved game in " + state +
+                              "; this one will not save its game, only a higher high score.\n");
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the second copy rewrote the file";
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, no_joystick);
+    EXPECT_EQ(saved_high(read_file(state)), 5000);
+    const ProgramRun third = run_game(home);
+    EXPECT_EQ(third.status, 0);
+    EXPECT_EQ(third.err, no_joystick);
+    EXPECT_EQ(folder_entries(home), lock_and_state);
     remove_tree(home);
 }
 

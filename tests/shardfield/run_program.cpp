@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -171,6 +172,7 @@ std::vector<std::string> folder_entries(const std::string &path)
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(path))
         names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -40,7 +40,7 @@ ProgramRun run_program(const std::string &exe, const std::string &program_name,
 
 // A fresh empty folder under /tmp to serve as HOME; removed by remove_tree.
 std::string make_temp_home();
-// Names of the entries of a folder, "." and ".." left out.
+// Names of the entries of a folder in sorted order, "." and ".." left out.
 std::vector<std::string> folder_entries(const std::string &path);
 void remove_tree(const std::string &path);
 

@@ -16,8 +16,10 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -238,6 +240,7 @@ public:
         setenv("HOME", home.c_str(), 1);
         clear_world();
         state_path.clear();
+        state_save_rule = save_rule::whole;
     }
 
     void TearDown() override
@@ -248,6 +251,7 @@ public:
             unsetenv("HOME");
         clear_world();
         state_path.clear();
+        state_save_rule = save_rule::whole;
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
@@ -375,12 +379,14 @@ TEST_F(StateFileTest, SaveReplacesTheOldFileAndKeepsItsPermissions)
 }
 
 // Only the read and write bits of the old file pass to the new one, wherever the old one
-// is (a symbolic link is followed); without an old file the umask decides.
-TEST_F(StateFileTest, NewFileKeepsOnlyTheReadAndWriteBits)
+// is (a symbolic link is followed); without an old file the umask decides. The owner's
+// read and write bits are always set, so that no save makes the next start lose the file.
+TEST_F(StateFileTest, NewFileKeepsTheReadAndWriteBitsAndAlwaysTheOwners)
 {
+    constexpr int no_old_file = -1;
     struct mode_case {
         const char *name;
-        mode_t old_mode;  // 0: no old file
+        int old_mode;
         bool through_link;
         mode_t umask_bits;
         mode_t expected;
@@ -390,18 +396,24 @@ TEST_F(StateFileTest, NewFileKeepsOnlyTheReadAndWriteBits)
         {"through a link to a set-id file", 04777, true, 022, 0666},
         {"group execute dropped", 0750, false, 022, 0640},
         {"private file stays private", 0600, false, 0, 0600},
-        {"new file under umask 022", 0, false, 022, 0644},
-        {"new file under umask 077", 0, false, 077, 0600},
+        {"no bits at all", 0000, false, 022, 0600},
+        {"through a link to a file with no bits", 0000, true, 022, 0600},
+        {"read-only for everyone", 0444, false, 022, 0644},
+        {"group only", 0060, false, 022, 0660},
+        {"new file under umask 022", no_old_file, false, 022, 0644},
+        {"new file under umask 077", no_old_file, false, 077, 0600},
+        {"new file under umask 0777", no_old_file, false, 0777, 0600},
+        {"new file under umask 0266", no_old_file, false, 0266, 0600},
     };
     for (const mode_case &c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(file());
         const std::string target = home + "/elsewhere";
         fs::remove(target);
-        if (c.old_mode != 0) {
+        if (c.old_mode != no_old_file) {
             const std::string old_path = c.through_link ? target : file();
             write_file(old_path, "old");
-            ASSERT_EQ(chmod(old_path.c_str(), c.old_mode), 0);
+            ASSERT_EQ(chmod(old_path.c_str(), static_cast<mode_t>(c.old_mode)), 0);
             if (c.through_link)
                 fs::create_symlink(target, file());
         }
@@ -476,6 +488,8 @@ TEST_F(StateFileTest, VersionLineDecidesWhetherTheGameIsRead)
     const version_case cases[] = {
         {"any header text", "Some other game\n2001.12.01\n" + body, true},
         {"empty header line", "\n2001.12.01\n" + body, true},
+        {"254 character first line", std::string(254, 'A') + "\n2001.12.01\n" + body, true},
+        {"255 character first line", std::string(255, 'A') + "\n2001.12.01\n" + body, false},
         {"version inside a long first line", std::string(255, 'A') + "2001.12.01\n" + body, true},
         {"other version", header + "2001.12.02\n" + body, false},
         {"version with a carriage return", header + "2001.12.01\r\n" + body, false},
@@ -695,6 +709,7 @@ TEST_F(StateFileTest, GamesTheGameCanProduceAreKept)
     };
     for (const sound_case &c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(file());  // each a first save: a save keeps the higher high score on disk
         set_sound_game();
         c.change();
         const std::vector<int32_t> saved = snapshot();
@@ -791,10 +806,17 @@ TEST_F(StateFileTest, CheckRejectsAbsurdCountsAndLevels)
     EXPECT_TRUE(saved_game_is_sound());
 }
 
-// Runs save_state in a child process, so that limits set for it stay there, and returns
-// what it wrote on standard error. The child must come back from save_state normally,
-// within a few seconds: neither a signal nor a blocking open may end or hold it.
-std::string save_in_child(rlim_t file_size_limit = RLIM_INFINITY)
+// What a child process wrote on standard error, and its exit status (-1 when a signal
+// ended it).
+struct child_run {
+    std::string errors;
+    int status = -1;
+};
+
+// Runs body in a child process, so that limits and users set for it stay there. The child
+// must come back from body within a few seconds: neither a signal nor a blocking open may
+// end or hold it. Its exit status is body's result.
+child_run in_child(const std::function<int()> &body)
 {
     char pattern[] = "/tmp/shardfield-stderr-XXXXXX";
     const int err_fd = mkstemp(pattern);
@@ -802,28 +824,39 @@ std::string save_in_child(rlim_t file_size_limit = RLIM_INFINITY)
     const pid_t pid = fork();
     if (pid == 0) {
         alarm(10);
+        dup2(err_fd, STDERR_FILENO);
+        const int status = body();
+        std::fflush(stderr);
+        _exit(status);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << strsignal(WTERMSIG(status));
+    close(err_fd);
+    child_run run{read_file(pattern), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    unlink(pattern);
+    return run;
+}
+
+// save_state in a child process, under a file-size limit when one is given; what it wrote
+// on standard error.
+std::string save_in_child(rlim_t file_size_limit = RLIM_INFINITY)
+{
+    const child_run run = in_child([&] {
         if (file_size_limit != RLIM_INFINITY) {
             const rlimit limit{file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        dup2(err_fd, STDERR_FILENO);
         save_state();
-        std::fflush(stderr);
-        _exit(0);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status");
-    close(err_fd);
-    const std::string errors = read_file(pattern);
-    unlink(pattern);
-    return errors;
+        return 0;
+    });
+    EXPECT_EQ(run.status, 0);
+    return run.errors;
 }
 
-// A failed save keeps the old file byte for byte, leaves no temporary file, and names the
-// file the failing call was about: the fresh temporary file until the rename, the state
-// file in the rename.
+// A failed save keeps the old file byte for byte, leaves no temporary file, names the
+// file the failing call was about (the fresh temporary file until the rename, the state
+// file in the rename) and says that nothing was saved.
 TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
 {
     enum class names { temporary_file, state_file };
@@ -865,7 +898,11 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy)
         state_path = file();
         fill_distinct();
         const std::string errors = save_in_child(c.file_size_limit);
-        const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
+        const std::string reason = std::string(": ") + std::strerror(c.error) + "\n" +
+                                   (c.old_file ? "Warning: the game and the scores were not"
+                                                 " saved; " + file() + " is kept as it was.\n"
+                                               : "Warning: the game and the scores were not"
+                                                 " saved.\n");
         if (c.named == names::state_file)
             EXPECT_EQ(errors, file() + reason);
         else
@@ -986,6 +1023,298 @@ TEST_F(StateFileTest, NoHomeAtAllRunsWithoutAStateFile)
               "Warning: no home directory (HOME is unset and there is no password entry);"
               " the game state is neither loaded nor saved.\n");
     unlink(pattern);
+}
+
+// A file that is there but cannot be read (no permission, an I/O error, no descriptor
+// left) is reported with its reason and left exactly as it is: the run saves nothing, and
+// says so at exit. The user without privileges is the unprivileged "nobody" (root reads
+// any file).
+TEST_F(StateFileTest, UnreadableFileIsReportedAndLeftAsItIs)
+{
+    constexpr uid_t nobody = 65534;
+    set_sound_game();
+    save();
+    const std::string saved_bytes = read_file(file());
+    struct unreadable_case {
+        const char *name;
+        std::function<void(StateFileTest &)> plant;  // before the child starts
+        std::function<bool()> limit;                  // in the child, before load_state
+        int error;
+    };
+    const unreadable_case cases[] = {
+        {"no permission",
+         [](StateFileTest &t) {
+             ASSERT_EQ(chmod(t.file().c_str(), 0), 0);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(t.home.c_str(), nobody, nobody), 0);
+                 ASSERT_EQ(chown(t.file().c_str(), nobody, nobody), 0);
+             }
+         },
+         [] { return geteuid() != 0 || (setgid(nobody) == 0 && setuid(nobody) == 0); }, EACCES},
+        // Reading the start of a process's memory fails with EIO.
+        {"an I/O error",
+         [](StateFileTest &t) {
+             fs::remove(t.file());
+             fs::create_symlink("/proc/self/mem", t.file());
+         },
+         [] { return true; }, EIO},
+        {"no descriptor left", [](StateFileTest &) {},
+         [] {
+             const rlimit limit{16, 16};
+             if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                 return false;
+             while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+             }
+             return errno == EMFILE;
+         },
+         EMFILE},
+    };
+    for (const unreadable_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant(*this);
+        struct stat before;
+        ASSERT_EQ(lstat(file().c_str(), &before), 0);
+        const child_run run = in_child([&] {
+            if (!c.limit())
+                return 2;
+            play::game_pending = 0;
+            load_state();
+            const bool left_alone =
+                state_save_rule == save_rule::nothing && play::game_pending == 0;
+            set_sound_game();  // a game played meanwhile
+            save_state();
+            return left_alone ? 0 : 3;
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "Warning: the saved game in " + file() + " could not be read (" +
+                                  std::strerror(c.error) +
+                                  "); it is left as it is, and this run will save nothing.\n"
+                                  "Warning: nothing was saved, so that " +
+                                  file() + ", which could not be read, is left as it was.\n");
+        struct stat after;
+        ASSERT_EQ(lstat(file().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        for (const std::string &name : folder_entries(home))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        // Back to the saved game for the next case.
+        ASSERT_EQ(chown(home.c_str(), getuid(), getgid()), 0);
+        fs::remove(file());
+        write_file(file(), saved_bytes);
+    }
+}
+
+// The file's bytes with another high score in them.
+std::string with_high(std::string bytes, int32_t high)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[42 + k] = static_cast<char>(static_cast<uint32_t>(high) >> (8 * k));
+    return bytes;
+}
+
+// Saves of two copies on one home: the file is read again just before writing, and the
+// higher of the two high scores is kept, whichever copy saves last. A high score counts
+// where load_state would keep it: all four of its bytes after a matching version line.
+TEST_F(StateFileTest, SaveKeepsTheHigherHighScoreOnDisk)
+{
+    set_sound_game();
+    save();
+    const std::string other_copys = read_file(file());
+    struct high_case {
+        const char *name;
+        std::optional<std::string> on_disk;
+        int32_t kept;
+    };
+    const high_case cases[] = {
+        {"another copy saved a higher one", with_high(other_copys, 90000), 90000},
+        {"ours is higher", with_high(other_copys, 1000), 5000},
+        {"a damaged file holding a whole high score", with_high(other_copys, 90000).substr(0, 46),
+         90000},
+        {"a high score cut short", with_high(other_copys, 90000).substr(0, 45), 5000},
+        {"another version",
+         "Shardfield State File\n1999.01.01\n" + with_high(other_copys, 90000).substr(33), 5000},
+        {"no file", std::nullopt, 5000},
+    };
+    for (const high_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        if (c.on_disk)
+            write_file(file(), *c.on_disk);
+        fill_distinct();
+        play::high = 5000;
+        std::vector<int32_t> expected = snapshot();
+        save();
+        EXPECT_EQ(play::high, c.kept);
+        clear_world();
+        ASSERT_EQ(read_state_file(file()), state_read::whole);
+        play::high = 5000;  // the snapshot's, to compare the rest
+        expect_world(expected);
+        EXPECT_EQ(read_file(file()), with_high(read_file(file()), c.kept));
+    }
+}
+
+// Holds a lock byte of the lock file beside a state file, as another copy of the game does:
+// byte 0 for its whole run, byte 1 while it saves.
+struct other_copy_lock {
+    int fd = -1;
+
+    other_copy_lock(const std::string &state_file, int byte)
+    {
+        fd = open((state_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    }
+    ~other_copy_lock() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
+
+// A copy started while another holds the saved game says so, and at exit writes nothing
+// of its own game: only a higher high score goes into the file, into the other copy's
+// game, or into a file of its own where there is no game to keep.
+TEST_F(StateFileTest, SecondCopySavesOnlyAHigherHighScore)
+{
+    set_sound_game();
+    play::high = 1000;
+    save();
+    const std::string other_copys = read_file(file());
+    std::string empty_with_high = std::string(state_header) + state_version + "\n" +
+                                  std::string(state_file_size - 33, '\0');
+    empty_with_high = with_high(empty_with_high, 5000);
+
+    other_copy_lock running(file(), 0);
+    const std::string refused = "Warning: another copy of the game is running on the saved game"
+                                " in " + file() +
+                                "; this one will not save its game, only a higher high score.\n";
+    EXPECT_EQ(load_capturing_stderr(), refused);
+    EXPECT_EQ(state_save_rule, save_rule::high_score_only);
+    EXPECT_EQ(play::game_pending, 1);  // offered as in any copy; never saved from this one
+
+    const std::string in_progress = "Warning: the game in progress was not saved: another copy"
+                                    " of the game holds the saved game in " + file() + ".\n";
+    struct copy_case {
+        const char *name;
+        std::optional<std::string> on_disk;
+        int32_t pending;
+        std::string written;  // what the file holds after the save
+        std::string errors;
+    };
+    const copy_case cases[] = {
+        {"a higher high score", other_copys, 0, with_high(other_copys, 5000), ""},
+        {"a higher high score, a game in progress", other_copys, 1,
+         with_high(other_copys, 5000), in_progress},
+        {"the file's is higher", with_high(other_copys, 9000), 0, with_high(other_copys, 9000),
+         ""},
+        {"no file yet", std::nullopt, 0, empty_with_high, ""},
+        {"a damaged file", other_copys.substr(0, 2000), 0, empty_with_high, ""},
+    };
+    for (const copy_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        if (c.on_disk)
+            write_file(file(), *c.on_disk);
+        struct stat before {};
+        stat(file().c_str(), &before);
+        fill_distinct();
+        play::game_pending = c.pending;
+        play::high = 5000;
+        testing::internal::CaptureStderr();
+        save_state();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
+        EXPECT_EQ(read_file(file()), c.written);
+        if (c.on_disk && c.written == *c.on_disk) {
+            struct stat after;
+            ASSERT_EQ(stat(file().c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten";
+        }
+    }
+}
+
+// Two copies saving at the same moment take turns: a save waits while another copy's save
+// holds the lock, and then reads what that one wrote.
+TEST_F(StateFileTest, SaveWaitsForAnotherCopysSave)
+{
+    set_sound_game();
+    save();
+    const std::string other_copys = with_high(read_file(file()), 90000);
+    other_copy_lock saving(file(), 1);
+    std::thread other_copy([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_file(file(), other_copys);
+        saving.release();
+    });
+    set_sound_game();
+    save();
+    other_copy.join();
+    EXPECT_EQ(play::high, 90000);
+    set_sound_game();
+    play::high = 90000;
+    const std::vector<int32_t> expected = snapshot();
+    clear_world();
+    ASSERT_EQ(read_state_file(file()), state_read::whole);
+    expect_world(expected);
+}
+
+// Temporary files that saves cut short by a kill left behind are removed by the next save:
+// plain files of this user's, of the save's own pattern, untouched for a minute; links,
+// folders, fresh files, other users' files and other names stay.
+TEST_F(StateFileTest, SaveRemovesStaleTemporaryFilesOnly)
+{
+    const std::string secret = home + "/secret";
+    write_file(secret, "secret");
+    auto plant_file = [](const std::string &path) { write_file(path, "half a save"); };
+    auto plant_link = [&](const std::string &path) { fs::create_symlink(secret, path); };
+    auto plant_folder = [](const std::string &path) { fs::create_directory(path); };
+    struct plant_case {
+        std::string name;
+        std::function<void(const std::string &)> plant;
+        bool stale;
+        bool removed;
+    };
+    const std::string base = ".shardfield-state";
+    std::vector<plant_case> cases = {
+        {base + ".tmp-Ab3dE9", plant_file, true, true},
+        {base + ".tmp-ZZZZZZ", plant_file, true, true},
+        {base + ".tmp-Fresh1", plant_file, false, false},
+        {base + ".tmp-Link01", plant_link, true, false},
+        {base + ".tmp-Dir001", plant_folder, true, false},
+        {base + ".tmp-Short", plant_file, true, false},
+        {base + ".tmp-TooLong", plant_file, true, false},
+        {base + ".tmp-Bad_01", plant_file, true, false},
+        {base + ".tmpABCDEF", plant_file, true, false},
+        {"other.tmp-ABCDEF", plant_file, true, false},
+    };
+    if (geteuid() == 0)
+        cases.push_back({base + ".tmp-Other1", [&](const std::string &path) {
+                             plant_file(path);
+                             ASSERT_EQ(lchown(path.c_str(), 12345, 12345), 0);
+                         },
+                         true, false});
+    std::vector<std::string> expected{".shardfield-state", "secret"};
+    const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const plant_case &c : cases) {
+        const std::string path = home + "/" + c.name;
+        c.plant(path);
+        if (c.stale) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        if (!c.removed)
+            expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    set_sound_game();
+    save();
+    EXPECT_EQ(folder_entries(home), expected);
+    EXPECT_EQ(read_file(secret), "secret");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
+#include "shardfield/replay.h"
+#include "shardfield/state_file.h"
 #include "support/events.h"
 #include "support/alloc_counter.h"
 #include "support/screen_fixture.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -137,6 +140,61 @@ TEST_F(AllocationTest, TitleFramesAllocateNothing)
     std::printf("allocations in %d title frames: %ld\n", counted_frames, allocations);
     EXPECT_EQ(allocations, 0);
     EXPECT_FALSE(title::title_done());
+}
+
+// Play frames while they are recorded, and while that recording plays back (which checks
+// every frame as it goes), allocate nothing either.
+TEST_F(AllocationTest, RecordedAndReplayedFramesAllocateNothing)
+{
+    struct stray {
+        int status;
+    };
+    shardfield::set_playback_ending([](int status) { throw stray{status}; });
+    const std::string path = std::string(std::getenv("HOME")) + "/frames.sfr";
+    const auto run = [&](bool recording) {
+        // Both runs start from the same world, free pool slots included, as every run of
+        // the program does.
+        shardfield::drop_saved_game();
+        unsigned int seed = 11;
+        shardfield::prepare_replay(seed);
+        std::srand(seed);
+        shardfield::start_run();
+        play::game_pending = 0;
+        play::begin_game();
+        long allocations = 0;
+        for (int frame = 1; frame <= warm_up_frames + counted_frames; ++frame) {
+            if (recording)
+                push_input(frame);
+            const long before = alloc_counter::allocations();
+            play::game_frame();
+            if (frame > warm_up_frames)
+                allocations += alloc_counter::allocations() - before;
+            if (play::done) {
+                play::end_game();
+                play::begin_game();
+            }
+        }
+        return allocations;
+    };
+    shardfield::replay_options.record_path = path;
+    const long recorded = run(true);
+    shardfield::end_recording();
+    shardfield::forget_replays();
+    shardfield::replay_options.play_path = path;
+    shardfield::replay_options.timedemo = true;
+    long replayed = -1;
+    try {
+        replayed = run(false);
+    } catch (const stray &) {
+        ADD_FAILURE() << "the playback strayed from the recording";
+    }
+    shardfield::forget_replays();
+    shardfield::set_playback_ending(nullptr);
+    std::remove(path.c_str());
+    std::printf("allocations in %d recorded and %d replayed play frames: %ld, %ld\n",
+                counted_frames, counted_frames, recorded, replayed);
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(replayed, 0);
 }
 
 }  // namespace

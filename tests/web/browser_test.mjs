@@ -5,139 +5,15 @@
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER
 //
 // BUILD_WEB_DIR holds the page (scripts/web builds it); FRAME_DUMPER is the desktop-side
-// program (tests/web/frame_dumper.cpp), run here on SDL's dummy driver.
-import { test, before, after } from 'node:test';
+// program (tests/web/frame_dumper.cpp), run here on SDL's dummy driver. The tests of the
+// page's other parts are in the files imported at the end, run in the same browser.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-const { chromium } = require('./node_modules/playwright-core');
-
-const [webDir, frameDumper] = process.argv.slice(2);
-if (!webDir || !frameDumper) {
-  console.error('usage: node browser_test.mjs BUILD_WEB_DIR FRAME_DUMPER');
-  process.exit(2);
-}
-const here = fileURLToPath(new URL('.', import.meta.url));
-const sessionPath = join(here, 'session.txt');
-const seed = 42;
-const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));
-
-// The page's files over HTTP on 127.0.0.1 (wasm is not loaded from file: URLs).
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.png': 'image/png' };
-const server = createServer((request, response) => {
-  const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  try {
-    const body = readFileSync(join(webDir, path === '/' ? 'index.html' : path));
-    response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-let origin;
-let browser;
-const persistent = [];  // browsers with a profile of their own, closed at the end too
-
-function launchOptions() {
-  return { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-           args: ['--no-sandbox', '--disable-gpu'] };
-}
-
-before(async () => {
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch(launchOptions());
-});
-
-after(async () => {
-  for (const context of persistent)
-    await context.close().catch(() => {});
-  await browser?.close();
-  server.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
-
-// A page that collects console errors and uncaught exceptions. The browser's own look for
-// /favicon.ico, made for a document that names no icon (the picture opened on its own
-// below), is no error of the page; its 404 may come in after the next navigation.
-async function openPage(context, query, viewport = { width: 1100, height: 700 }) {
-  const page = await context.newPage({ viewport });
-  page.errors = [];
-  page.on('console', message => {
-    if (message.type() === 'error' && !message.location().url.endsWith('/favicon.ico'))
-      page.errors.push(message.text());
-  });
-  page.on('pageerror', error => page.errors.push(String(error)));
-  if (query !== null)
-    await page.goto(`${origin}/index.html${query}`);
-  return page;
-}
-
-// The game's exports answer only once the runtime is up (Module.calledRun): before, their
-// wrappers exist already but throw.
-const frames = page => page.evaluate(() => (Module.calledRun ? Module._shardfield_flips() : 0));
-
-async function waitForFrames(page, count) {
-  await page.waitForFunction(n => typeof Module !== 'undefined' && Module.calledRun &&
-                                  Module._shardfield_flips() >= n, count, { timeout: 30000 });
-}
-
-// The script shared with the frame dumper: { frame, action, args }.
-function readSession() {
-  return readFileSync(sessionPath, 'utf8').split('\n')
-    .map(line => line.replace(/#.*/, '').trim()).filter(Boolean)
-    .map(line => {
-      const [frame, action, ...args] = line.split(/\s+/);
-      return { frame: Number(frame), action, args };
-    });
-}
-
-const browserKeys = { Right: 'ArrowRight', Left: 'ArrowLeft', Up: 'ArrowUp', Return: 'Enter',
-                      Space: ' ', Shift: 'Shift', Tab: 'Tab', Backspace: 'Backspace',
-                      Escape: 'Escape' };
-
-// Where game pixel (x, y) lies on the page: its centre, at the canvas's present scale.
-async function pagePoint(page, x, y) {
-  const box = await page.locator('#canvas').boundingBox();
-  return { x: box.x + (x + 0.5) * box.width / 480, y: box.y + (y + 0.5) * box.height / 272 };
-}
-
-// Compares the page's frame with the desktop's 16-bit pixels, in the page: the game's own
-// 5-6-5 surface value for value, and the canvas's RGBA against each value widened.
-async function compareFrame(page, raw) {
-  return page.evaluate(base64 => {
-    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
-    const expected = new Uint16Array(bytes.buffer);
-    const surface = shardfieldDriver.pixels();
-    const canvas = document.getElementById('canvas');
-    const shown = canvas.getContext('2d').getImageData(0, 0, 480, 272).data;
-    const widen = (value, bits) => (value << (8 - bits)) | (value >> (2 * bits - 8));
-    let surfaceDiffers = 0, canvasDiffers = 0, first = null;
-    for (let i = 0; i < 480 * 272; i++) {
-      const p = expected[i];
-      if (surface[i] !== p)
-        surfaceDiffers++;
-      const rgba = [widen(p >> 11, 5), widen((p >> 5) & 63, 6), widen(p & 31, 5), 255];
-      for (let c = 0; c < 4; c++)
-        if (shown[4 * i + c] !== rgba[c]) {
-          canvasDiffers++;
-          if (first === null)
-            first = { x: i % 480, y: Math.floor(i / 480), shown: Array.from(shown.slice(4 * i, 4 * i + 4)), rgba };
-          break;
-        }
-    }
-    return { surfaceDiffers, canvasDiffers, first, nonBlack: expected.some(p => p !== 0) };
-  }, raw.toString('base64'));
-}
+import { mkdtempSync } from 'node:fs';
+import { join } from 'node:path';
+import { addTestPad, assertFrameMatches, atOrigin, browser, chromium, click, continueShown, desktopFrames,
+         frames, launchOptions, openPage, origin, persistent, playStep, putStoredState,
+         readSession, scratch, seed, showsContinue, stateFile, waitForFrames } from './harness.mjs';
 
 test('the page shows the title with no console errors, and help and version on the page', async () => {
   const context = await browser.newContext();
@@ -164,13 +40,7 @@ test('the page shows the title with no console errors, and help and version on t
 });
 
 test('the same frames as the desktop build for the same seed, keys, mouse and gamepad, at scale 2', async () => {
-  const out = mkdtempSync(join(scratch, 'frames-'));
-  const home = mkdtempSync(join(scratch, 'home-'));
-  execFileSync(frameDumper, [String(seed), sessionPath, out],
-               { env: { ...process.env, HOME: home, SDL_VIDEODRIVER: 'dummy' }, stdio: 'pipe' });
-  const desktop = Object.fromEntries(readFileSync(join(out, 'frames.txt'), 'utf8').trim().split('\n')
-    .map(line => line.split(' '))
-    .map(([name, frame, loop, score, lives]) => [name, { frame: Number(frame), loop, score: Number(score), lives: Number(lives) }]));
+  const { out, dumps: desktop } = desktopFrames();
   // The session is what it claims to be on the desktop.
   assert.equal(desktop['title-fly-in'].loop, 'title');
   assert.ok(desktop['game-hit'].score > 0, 'a hit scores');
@@ -180,14 +50,7 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   assert.equal(desktop['title-after'].loop, 'title');
 
   const context = await browser.newContext();
-  // A gamepad for the browser's Gamepad API, moved by the joystick steps.
-  await context.addInitScript(() => {
-    const pad = { id: 'Shardfield test pad', index: 0, connected: true, mapping: 'standard',
-                  timestamp: 1, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 4 }, () => ({ pressed: false, value: 0 })) };
-    window.testPad = pad;
-    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
-  });
+  await addTestPad(context);  // moved by the joystick steps
   const page = await openPage(context, `?seed=${seed}&test`);
   const box = await page.locator('#canvas').boundingBox();
   assert.equal(box.width, 960, 'the canvas is shown at scale 2');
@@ -195,70 +58,18 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   let compared = 0;
   for (const step of readSession()) {
     await page.evaluate(n => shardfieldDriver.runTo(n), step.frame);
-    const [first, second] = step.args;
+    const [first] = step.args;
     if (step.action === 'dump') {
-      const result = await compareFrame(page, readFileSync(join(out, `${first}.raw`)));
-      assert.ok(result.nonBlack, `${first}: the desktop frame shows something`);
-      assert.equal(result.surfaceDiffers, 0, `${first}: pixels of the game's surface differ`);
-      assert.equal(result.canvasDiffers, 0, `${first}: canvas pixels differ, first ${JSON.stringify(result.first)}`);
+      await assertFrameMatches(assert, page, out, first);
       compared++;
-    } else if (step.action === 'down') {
-      await page.keyboard.down(browserKeys[first]);
-    } else if (step.action === 'up') {
-      await page.keyboard.up(browserKeys[first]);
-    } else if (step.action === 'press') {
-      await page.keyboard.press(browserKeys[first]);
-    } else if (step.action === 'click') {
-      const point = await pagePoint(page, Number(first), Number(second));
-      await page.mouse.click(point.x, point.y);
-    } else if (step.action === 'joy-down' || step.action === 'joy-up') {
-      await page.evaluate(([button, pressed]) => {
-        testPad.buttons[button] = { pressed, value: pressed ? 1 : 0 };
-        testPad.timestamp++;
-      }, [Number(first), step.action === 'joy-down']);
-    } else if (step.action === 'joy-axis') {
-      await page.evaluate(([axis, value]) => {
-        testPad.axes[axis] = value >= 0 ? value / 32767 : value / 32768;
-        testPad.timestamp++;
-      }, [Number(first), Number(second)]);
     } else {
-      assert.fail(`unknown step ${step.action}`);
+      await playStep(page, step);
     }
   }
   assert.equal(compared, Object.keys(desktop).length);
   assert.deepEqual(page.errors, []);
   await context.close();
 });
-
-const statePath = '/home/web_user/.shardfield-state';
-
-// The state file in the game's file system (what the storage gave it, or what it saved
-// last), or null.
-const stateFile = page => page.evaluate(path => {
-  try {
-    return Array.from(FS.readFile(path));
-  } catch {
-    return null;
-  }
-}, statePath);
-
-// Does the title show CONTINUE? Its box (200..280 x 200..215) holds the menu's pure green
-// (0, 255, 0), which nothing else on the title draws (the outline is white).
-const continueShown = () => {
-  const pixels = shardfieldDriver.pixels();
-  let green = 0;
-  for (let y = 200; y <= 215; y++)
-    for (let x = 200; x <= 280; x++)
-      if (pixels[y * 480 + x] === 0x07e0)
-        green++;
-  return green > 20;
-};
-const showsContinue = page => page.evaluate(continueShown);
-
-async function click(page, x, y) {
-  const point = await pagePoint(page, x, y);
-  await page.mouse.click(point.x, point.y);
-}
 
 test('Backspace, Tab and Space reach the game and leave the page where it is', async () => {
   const context = await browser.newContext();
@@ -279,10 +90,10 @@ test('Backspace, Tab and Space reach the game and leave the page where it is', a
     document.getElementById('canvas').focus();
   });
   assert.equal(await showsContinue(page), false);
-  const unmoved = async () => {
+  const unmoved = async (focused = 'canvas') => {
     assert.equal(page.url(), url);
     assert.equal(await page.evaluate(() => scrollY), 0);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+    assert.equal(await page.evaluate(() => document.activeElement.id), focused);
   };
 
   await page.keyboard.press('Backspace');  // the title starts a game
@@ -298,7 +109,7 @@ test('Backspace, Tab and Space reach the game and leave the page where it is', a
   await page.keyboard.press('Tab');        // on the title: quit, which saves
   await page.waitForSelector('#messages:not([hidden])');
   assert.match(await page.textContent('#messages'), /Shardfield has ended/);
-  await unmoved();
+  await unmoved('again');  // the page's own button to play again
   assert.equal((await stateFile(page))[33], 1, 'saved with the game pending');
   assert.deepEqual(page.errors, []);
   await context.close();
@@ -400,18 +211,8 @@ test('a game left pending survives a reload, a closed page and a restarted brows
 
   // Damaged storage is a damaged file: reported, and the game starts afresh. It is
   // damaged from another page of the site, while no game runs that could save over it.
-  await page.goto(`${origin}/icon.png`);
-  await page.evaluate(([path, home]) => new Promise((resolve, reject) => {
-    const request = indexedDB.open(home);
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
-      const contents = new TextEncoder().encode('Shardfield State File\nnot a version\n');
-      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents }, path);
-      transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), [statePath, '/home/web_user']);
+  await atOrigin(page);
+  await putStoredState(page, Array.from(new TextEncoder().encode('Shardfield State File\nnot a version\n')));
   const warnings = [];
   page.on('console', message => warnings.push(message.text()));
   page.errors = [];
@@ -464,10 +265,12 @@ test('without the browser storage the game plays and keeps nothing', async () =>
   await context.close();
 });
 
-test('the canvas takes the largest whole scale that fits, crisp and centred on black', async () => {
-  // [window width, height, device pixel ratio] and the canvas's expected CSS size.
-  const cases = [[1100, 700, 1, 960, 544], [500, 300, 1, 480, 272], [479, 271, 1, 480, 272],
-                 [1920, 1080, 1, 1440, 816], [1100, 700, 2, 960, 544], [800, 500, 1.5, 640, 544 / 1.5]];
+test('the canvas takes the largest whole scale that fits, crisp and centred on black, and below 1 is scaled down to fit', async () => {
+  // [window width, height, device pixel ratio] and the canvas's expected CSS size; below
+  // one device pixel per game pixel, the largest size that fits, smoothed.
+  const cases = [[1100, 700, 1, 960, 544], [500, 300, 1, 480, 272], [479, 271, 1, 271 * 480 / 272, 271],
+                 [1920, 1080, 1, 1440, 816], [1100, 700, 2, 960, 544], [800, 500, 1.5, 640, 544 / 1.5],
+                 [300, 400, 2, 240, 136], [200, 150, 1, 200, 200 * 272 / 480]];
   for (const [width, height, ratio, cssWidth, cssHeight] of cases) {
     const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
     const page = await openPage(context, '');
@@ -481,14 +284,22 @@ test('the canvas takes the largest whole scale that fits, crisp and centred on b
     const where = `${width}x${height} at ${ratio}`;
     assert.ok(Math.abs(shown.box[2] - cssWidth) < 0.02 && Math.abs(shown.box[3] - cssHeight) < 0.02,
               `${where}: ${shown.box}`);
-    // In device pixels, a whole number of them per game pixel.
-    assert.equal((shown.box[2] * ratio / 480) % 1, 0, where);
-    if (width >= cssWidth && height >= cssHeight) {
-      assert.ok(Math.abs(shown.box[0] - (width - cssWidth) / 2) < 1, `${where}: centred across`);
-      assert.ok(Math.abs(shown.box[1] - (height - cssHeight) / 2) < 1, `${where}: centred down`);
-    }
-    assert.equal(shown.rendering, 'pixelated');
+    assert.ok(Math.abs(shown.box[0] - (width - cssWidth) / 2) < 1, `${where}: centred across`);
+    assert.ok(Math.abs(shown.box[1] - (height - cssHeight) / 2) < 1, `${where}: centred down`);
+    const whole = cssWidth * ratio >= 480;
+    // In device pixels, a whole number of them per game pixel, shown crisp.
+    if (whole)
+      assert.equal((shown.box[2] * ratio / 480) % 1, 0, where);
+    assert.equal(shown.rendering, whole ? 'pixelated' : 'auto', where);
     assert.equal(shown.background, 'rgb(0, 0, 0)');
     await context.close();
   }
 });
+
+import './page_test.mjs';
+import './store_test.mjs';
+import './touch_test.mjs';
+import './window_test.mjs';
+import './offline_test.mjs';
+import './gamepad_test.mjs';
+import './serve_test.mjs';

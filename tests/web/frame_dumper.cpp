@@ -9,13 +9,15 @@
 // input given there reaches frame FRAME + 1:
 //   N dump NAME       OUTDIR/NAME.raw: the 480x272 16-bit pixels, little-endian; and a line
 //                     "NAME N LOOP SCORE LIVES LEVEL PENDING" in OUTDIR/frames.txt
-//   N down KEY        a key pressed (Right Left Up Return Space Shift Tab Backspace Escape)
+//   N down KEY        a key pressed (Right Left Up Return Space Shift Tab Backspace Escape P)
 //   N up KEY          that key released
 //   N press KEY       pressed and released
 //   N click X Y       the left mouse button at (X, Y) of the game's 480x272 picture
 //   N joy-down B      joystick button B pressed (the page: a gamepad's button)
 //   N joy-up B        joystick button B released
 //   N joy-axis A V    joystick axis A moved to V (-32768..32767)
+//   N hide, N show    the window minimised and shown again (the page: hidden and shown)
+//   N blur, N focus   the window's input focus lost and back
 // "#" starts a comment. The run ends after the last step. The browser test
 // (tests/web/browser_test.mjs) plays the same script on the page.
 #include "play/game.h"
@@ -65,7 +67,8 @@ SDLKey key_named(const std::string &name)
         SDLKey key;
     } keys[] = {{"Right", SDLK_RIGHT}, {"Left", SDLK_LEFT},     {"Up", SDLK_UP},
                 {"Return", SDLK_RETURN}, {"Space", SDLK_SPACE}, {"Shift", SDLK_LSHIFT},
-                {"Tab", SDLK_TAB},     {"Backspace", SDLK_BACKSPACE}, {"Escape", SDLK_ESCAPE}};
+                {"Tab", SDLK_TAB},     {"Backspace", SDLK_BACKSPACE}, {"Escape", SDLK_ESCAPE},
+                {"P", SDLK_p}};
     for (const auto &k : keys)
         if (name == k.name)
             return k.key;
@@ -90,7 +93,8 @@ void read_script(const char *path)
             words >> step.x >> step.y;
         else if (step.action == "joy-down" || step.action == "joy-up")
             words >> step.x;
-        else
+        else if (step.action != "hide" && step.action != "show" && step.action != "blur" &&
+                 step.action != "focus")
             words >> step.name;
         if (!words || step.frame < previous)
             fail("bad step: " + line);
@@ -147,6 +151,10 @@ void after_frame()
                 Uint8(step.x), step.action == "joy-down" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP));
         } else if (step.action == "joy-axis") {
             pushed = push_event(joy_axis_event(Uint8(step.x), Sint16(step.y)));
+        } else if (step.action == "hide" || step.action == "show") {
+            pushed = push_event(active_event(step.action == "show", SDL_APPACTIVE));
+        } else if (step.action == "blur" || step.action == "focus") {
+            pushed = push_event(active_event(step.action == "focus", SDL_APPINPUTFOCUS));
         } else {
             fail("unknown action " + step.action);
         }

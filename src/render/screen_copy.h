@@ -1,0 +1,34 @@
+// render/screen_copy: a copy of the screen's pixels in memory of the caller's, taken and
+// put back byte for byte, for pictures that must come back exactly (a pause's frame). No
+// allocation and no SDL surface calls, which in the browser go to canvases that know
+// nothing of the game's own drawing surface. Used by play/pause and shardfield/replay.
+#pragma once
+
+#include "render/target.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+
+namespace render {
+
+// Room for any screen of the game's size, at up to 4 bytes a pixel.
+constexpr std::size_t screen_copy_capacity = std::size_t(screen_width) * screen_height * 4;
+
+// A copy, and the shape of the screen it was taken from: it goes back only onto a screen
+// of the same shape.
+struct screen_copy {
+    Uint8 *pixels;  // screen_copy_capacity bytes of the caller's
+    bool valid;
+    int w, h;
+    Uint8 bytes_per_pixel;
+    Uint32 rmask, gmask, bmask;
+};
+
+// Copies render::screen as it is now; false (and nothing held) when that failed.
+bool take_screen_copy(screen_copy &copy);
+// Puts the copy back onto render::screen; false (and nothing written) when nothing is held
+// or the screen is now of another shape (a display opened again since).
+bool put_screen_copy(const screen_copy &copy);
+
+}  // namespace render

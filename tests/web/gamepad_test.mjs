@@ -1,0 +1,34 @@
+// A gamepad that the browser shows the page only after the game has started: it is opened
+// within a second and plays exactly as one there from the start would
+// (tests/web/pad_session.txt, played on the desktop with the same events).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { addTestPad, assertFrameMatches, browser, desktopFrames, openPage, playStep, readSession,
+         seed } from './harness.mjs';
+
+test('a gamepad shown to the page after the start is opened within a second and plays', async () => {
+  const { out, dumps } = desktopFrames('pad_session.txt');
+  assert.equal(dumps['pad-game'].loop, 'game', 'a button starts a game');
+  const context = await browser.newContext();
+  await addTestPad(context, { shown: false });
+  const page = await openPage(context, `?seed=${seed}&test`);
+  await page.evaluate(() => shardfieldDriver.runTo(10));
+  await page.evaluate(() => { window.padShown = true; });  // no event: some browsers send none
+  await page.waitForTimeout(1100);
+
+  let compared = 0;
+  for (const step of readSession('pad_session.txt')) {
+    await page.evaluate(n => shardfieldDriver.runTo(n), step.frame);
+    if (step.action === 'dump') {
+      await assertFrameMatches(assert, page, out, step.args[0]);
+      compared++;
+    } else {
+      await playStep(page, step);
+    }
+  }
+  assert.equal(compared, Object.keys(dumps).length);
+  assert.match(await page.evaluate(() => document.getElementById('texts').textContent), /^$/,
+               'nothing shown on the page while playing');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});

@@ -1,0 +1,304 @@
+// The saved game in the browser's storage for the site (IndexedDB): read into the game's
+// file system before the game starts, written back each time the game has saved it. Owns
+// the database "shardfield" and the claim on the saved game: one tab at a time saves its
+// game; another tab plays, saves no game, and leaves only a higher high score it reaches.
+// Used by shardfield-page.js; reads and writes emscripten's FS and ENV, nothing else.
+'use strict';
+
+window.Shardfield = window.Shardfield || {};
+
+Shardfield.store = (() => {
+  const home = '/home/shardfield';  // the game's HOME in emscripten's file system
+  const stateName = '.shardfield-state';
+  const statePath = `${home}/${stateName}`;
+  const databaseName = 'shardfield';
+  // One object store, "files": the state file under its name, as { contents, mode,
+  // timestamp }; and under "high " and a tab's id, { high }, the high score a tab that
+  // saved no game reached. Each tab writes only keys of its own, with no read first, so a
+  // write begun as the page goes away still commits, and no tab's write undoes another's.
+  const filesName = 'files';
+  const highPrefix = 'high ';
+  // Where the first web builds kept the file: emscripten's generic home, whose store any
+  // other emscripten page of the site shares (and may empty when it syncs its own files).
+  const legacy = { database: '/home/web_user', objects: 'FILE_DATA', key: '/home/web_user/.shardfield-state' };
+  const lockName = 'shardfield saved game';
+
+  // The state file as far as the page needs it: the game's two header lines, then the high
+  // score, a little-endian 32-bit word at byte 42.
+  const header = new TextEncoder().encode('Shardfield State File\n2001.12.01\n');
+  const stateSize = 2766;
+  const highAt = 42;
+
+  const tab = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
+  let db = null;       // the open database; null without storage
+  let claimed = true;  // this tab saves its game
+  let saving = null;       // the last write, or null before the first
+  let release = () => {};  // gives the claim up
+
+  const warn = (what, error) => console.warn(`Shardfield: ${what}:`, describe(error));
+
+  function describe(error) {
+    if (error?.name === 'QuotaExceededError')
+      return "the browser's storage for this site is full (QuotaExceededError)";
+    if (error instanceof Error || error instanceof DOMException)
+      return error.message ? `${error.name}: ${error.message}` : error.name;
+    return String(error);
+  }
+
+  // The high score of a file the game wrote, or null for anything else.
+  function highScore(contents) {
+    if (!contents || contents.length !== stateSize || header.some((byte, i) => contents[i] !== byte))
+      return null;
+    return new DataView(contents.buffer, contents.byteOffset, contents.length).getInt32(highAt, true);
+  }
+
+  function withHigh(contents, high) {
+    const copy = new Uint8Array(contents);
+    new DataView(copy.buffer).setInt32(highAt, high, true);
+    return copy;
+  }
+
+  // Settles when the transaction has committed; rejects with its error when it failed.
+  const committed = transaction => new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onabort = () => reject(transaction.error || new Error('the write was abandoned'));
+  });
+
+  function openDatabase() {
+    return new Promise(resolve => {
+      if (typeof indexedDB === 'undefined' || !indexedDB) {
+        console.warn('Shardfield: this browser offers no storage (IndexedDB); the game is not kept.');
+        return resolve(null);
+      }
+      const request = indexedDB.open(databaseName, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(filesName);
+      request.onsuccess = () => {
+        request.result.onversionchange = () => request.result.close();  // the site's data cleared
+        resolve(request.result);
+      };
+      request.onerror = () => {
+        warn('the browser storage could not be opened', request.error);
+        resolve(null);
+      };
+    });
+  }
+
+  // The claim: held through the Web Locks API until the page goes. Where the browser has
+  // none (a page served over plain HTTP from another machine), the tabs ask each other.
+  function claim() {
+    if (navigator.locks) {
+      return new Promise(resolve => {
+        navigator.locks.request(lockName, { ifAvailable: true }, lock => {
+          resolve(lock !== null);
+          return lock ? new Promise(done => { release = done; }) : undefined;
+        }).catch(() => resolve(true));
+      });
+    }
+    return typeof BroadcastChannel === 'function' ? claimByAsking() : Promise.resolve(true);
+  }
+
+  // A tab that holds the game answers every question; of two that ask at the same time the
+  // one with the smaller id wins. No answer within a moment: nobody holds it.
+  function claimByAsking() {
+    return new Promise(resolve => {
+      const channel = new BroadcastChannel(lockName);
+      let state = 'asking';
+      const settle = won => {
+        state = won ? 'holding' : 'refused';
+        if (won)
+          release = () => channel.close();
+        else
+          channel.close();
+        resolve(won);
+      };
+      channel.onmessage = ({ data }) => {
+        if (state === 'holding' && data.ask)
+          channel.postMessage({ held: true });
+        else if (state === 'asking' && (data.held || (data.ask && data.ask < tab)))
+          settle(false);
+      };
+      channel.postMessage({ ask: tab });
+      setTimeout(() => state === 'asking' && settle(true), 200);
+    });
+  }
+
+  // The file and the highest score other tabs left. The tab that holds the game also drops
+  // the scores its file already has.
+  async function readStore() {
+    const transaction = db.transaction(filesName, claimed ? 'readwrite' : 'readonly');
+    const files = transaction.objectStore(filesName);
+    let file = null;
+    let high = null;
+    files.get(stateName).onsuccess = event => { file = event.target.result || null; };
+    const range = IDBKeyRange.bound(highPrefix, highPrefix + '\uffff');
+    files.openCursor(range).onsuccess = event => {
+      const cursor = event.target.result;
+      if (!cursor)
+        return;
+      const left = cursor.value.high;
+      const kept = highScore(file?.contents);
+      if (claimed && kept !== null && left <= kept)
+        cursor.delete();
+      else if (high === null || left > high)
+        high = left;
+      cursor.continue();
+    };
+    await committed(transaction);
+    return { file, high };
+  }
+
+  // The first web builds' file, read where they kept it: { file, old } with the open
+  // database, or null when there is none (and then no database is made there).
+  function readLegacy() {
+    return new Promise(resolve => {
+      if (typeof indexedDB === 'undefined' || !indexedDB)
+        return resolve(null);
+      const request = indexedDB.open(legacy.database);
+      request.onupgradeneeded = () => request.transaction.abort();  // none: create nothing
+      request.onerror = () => resolve(null);
+      request.onsuccess = () => {
+        const old = request.result;
+        if (!old.objectStoreNames.contains(legacy.objects)) {
+          old.close();
+          return resolve(null);
+        }
+        const get = old.transaction(legacy.objects).objectStore(legacy.objects).get(legacy.key);
+        get.onerror = () => {
+          old.close();
+          resolve(null);
+        };
+        get.onsuccess = () => {
+          if (!get.result)
+            old.close();
+          resolve(get.result ? { file: get.result, old } : null);
+        };
+      };
+    });
+  }
+
+  // The legacy file carried over by the tab that holds the game, unless a save of its own
+  // got there first, and then removed from the shared store.
+  async function carryOver({ file, old }) {
+    try {
+      const copy = db.transaction(filesName, 'readwrite');
+      const files = copy.objectStore(filesName);
+      files.get(stateName).onsuccess = event => {
+        if (!event.target.result)
+          files.put(file, stateName);
+      };
+      await committed(copy);
+      const drop = old.transaction(legacy.objects, 'readwrite');
+      drop.objectStore(legacy.objects).delete(legacy.key);
+      await committed(drop);
+    } catch (error) {
+      warn('the saved game could not be carried over to its own storage', error);
+    }
+    old.close();
+  }
+
+  // Into the game's file system. The first web build saved its file with no permission
+  // bits, which the file system then refuses to read: the owner always gets read and write.
+  function install(file, high) {
+    if (!file)
+      return;
+    let contents = new Uint8Array(file.contents);
+    const kept = highScore(contents);
+    if (high !== null && kept !== null && high > kept)
+      contents = withHigh(contents, high);
+    FS.writeFile(statePath, contents);
+    FS.chmod(statePath, (file.mode & 0o777) | 0o600);
+  }
+
+  // The claim and the file, begun as soon as the page's scripts run, while the game itself
+  // still downloads and compiles. A storage that fails is reported on the console, and the
+  // game goes on as it does without a state file.
+  async function look() {
+    const legacyFile = readLegacy();  // at the same time: most often there is none
+    [claimed, db] = await Promise.all([claim(), openDatabase()]);
+    if (!db)
+      return { file: null, high: null };
+    try {
+      const [{ file, high }, kept] = await Promise.all([readStore(), legacyFile]);
+      if (file || !kept) {
+        kept?.old.close();
+        return { file, high };
+      }
+      if (claimed)
+        carryOver(kept);  // while the game starts
+      else
+        kept.old.close();
+      return { file: kept.file, high };
+    } catch (error) {
+      warn('the saved game could not be read from the browser storage', error);
+      return { file: null, high: null };
+    }
+  }
+  const found = look();
+
+  // Before the game starts (emscripten's preRun): the file into the game's home. Resolves
+  // with whether this tab holds the game.
+  async function start() {
+    ENV.HOME = home;
+    FS.mkdir(home);
+    const { file, high } = await found;
+    try {
+      install(file, high);
+    } catch (error) {
+      warn('the saved game could not be handed to the game', error);
+    }
+    return claimed;
+  }
+
+  // What the game has just saved, into the store. Resolves with null once it has
+  // committed, or with the reason it did not (a full store accepts the write and then
+  // aborts the whole transaction).
+  function persist() {
+    let contents = null;
+    let mode = 0o100644;
+    try {
+      contents = FS.readFile(statePath);
+      mode = FS.stat(statePath).mode;
+    } catch {
+      // nothing saved
+    }
+    saving = new Promise(resolve => {
+      const fail = error => {
+        warn('the saved game could not be written to the browser storage', error);
+        resolve(describe(error));
+      };
+      if (!db)
+        return fail('no storage');
+      if (!contents)
+        return fail('the game wrote no file');
+      try {
+        const transaction = db.transaction(filesName, 'readwrite');
+        committed(transaction).then(() => resolve(null), fail);
+        const files = transaction.objectStore(filesName);
+        if (claimed) {
+          files.put({ contents, mode, timestamp: new Date() }, stateName);
+        } else {
+          const high = highScore(contents);
+          if (high !== null)
+            files.put({ high }, highPrefix + tab);
+        }
+        if (transaction.commit)
+          transaction.commit();  // now, not when this task ends: the page may be going
+      } catch (thrown) {
+        fail(thrown);
+      }
+    });
+    return saving;
+  }
+
+  return {
+    home,
+    statePath,
+    start,
+    persist,
+    // The last write, as persist resolves it; undefined when nothing was written.
+    saving: () => saving || Promise.resolve(undefined),
+    claimed: () => claimed,
+    // Once the game has ended and its last write settled: another tab may take the game.
+    release: () => (saving || Promise.resolve()).then(() => release()),
+  };
+})();
