@@ -1,8 +1,8 @@
-# Sourced by scripts/play and scripts/test. Installs the Debian 12 packages the checkout
+# Sourced by the scripts in scripts/. Installs the Debian 12 packages the checkout
 # needs, and only those that are missing; configures and builds the checkout.
 
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
-# libx11-dev: full screen on an X server without a window manager (shardfield/setup).
+# libx11-dev: full screen on an X server without a window manager (shardfield/platform_x11).
 play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev libx11-dev"
 # What the tests need on top: the display tools and a window manager (openbox) for the
 # end-to-end tests, clang with its sanitizer and libFuzzer runtimes for the fuzz targets
@@ -175,5 +175,5 @@ install_browser_driver() {
     [ "$have" = "$wanted" ] && return 0
     # A Node.js from elsewhere brings its own npm, which Debian's npm package conflicts with.
     command -v npm >/dev/null || install_missing_packages npm
-    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) >&2
+    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --no-update-notifier --loglevel=error) >&2
 }
