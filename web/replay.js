@@ -14,7 +14,6 @@ Shardfield.replay = (() => {
   const root = document.documentElement;
   const maxSize = 16 * 1024 * 1024;  // the most a replay holds; the game refuses more by its size
   const picker = document.getElementById('replay-file');
-  const saveAtEnd = document.getElementById('save-replay-end');
 
   // The run's file, named after the moment the page started it: each save of the same run
   // offers the same name.
@@ -175,11 +174,18 @@ Shardfield.replay = (() => {
       download(finished(), fileName);
   }
 
-  // The game has ended: its recording is whole, if it got that far.
+  // The game has ended: its recording is whole, if it got that far, and offered beside Play
+  // again.
   function end() {
     ended = true;
-    if (recording && finished())
-      saveAtEnd.hidden = false;
+    if (!recording || !finished())
+      return;
+    const button = document.createElement('button');
+    button.id = 'save-replay-end';
+    button.type = 'button';
+    button.textContent = 'Save the replay';
+    button.addEventListener('click', save);
+    document.getElementById('again').after(button);
   }
 
   // A replay chosen on this page: a fresh load of the page plays it, handed over in this
@@ -213,7 +219,7 @@ Shardfield.replay = (() => {
       save();
   }, true);
   const canvas = document.getElementById('canvas');
-  for (const button of document.querySelectorAll('[data-action="save-replay"]'))
+  for (const button of document.querySelectorAll('#save-replay, #touch [data-action="save-replay"]'))
     button.addEventListener('click', () => {
       save();
       canvas.focus();

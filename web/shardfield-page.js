@@ -53,13 +53,15 @@ again.addEventListener('click', () => {
   query.delete('arg');
   query.delete('replay');
   const rest = query.toString();
+  history.replaceState(null, '');  // nor a replay handed over to this entry (replay.js)
   location.assign(location.pathname + (rest ? '?' + rest : ''));
 });
-// The game's SDL still holds every key back from the page: the button takes its own.
+// The game's SDL still holds every key back from the page: the buttons take their own (the
+// one with the focus, Play again unless another has it).
 window.addEventListener('keydown', event => {
   if (!again.hidden && (event.key === 'Enter' || event.key === ' ')) {
     event.preventDefault();
-    again.click();
+    (document.activeElement?.closest('#messages button') || again).click();
   }
 }, true);
 
@@ -155,10 +157,12 @@ HTMLCanvasElement.prototype.getContext = function (type, attributes) {
   return getContext.call(this, type, attributes);
 };
 
-// What the page says instead of starting the game: the game never starts.
+// What the page says instead of playing a replay back: the game never starts, and a game
+// is offered.
 function refuse(text) {
   output.push(text);
-  showMessages(watching);
+  again.textContent = 'Play a game';
+  showMessages(true);
 }
 
 const seed = pageSeed();
