@@ -137,6 +137,8 @@ test('a damaged replay gets the desktop\'s error on the page, and a changed seed
     'trailing.sfr': Buffer.concat([kept, Buffer.from([0])]),
     'not-a-replay.sfr': Buffer.from('Shardfield State File\n2001.12.01\n'),
     'too-large.sfr': Buffer.concat([kept, Buffer.alloc(maxSize + 1 - kept.length)]),
+    // As large as a replay may be, read whole before it is found wrong.
+    'longest.sfr': Buffer.concat([kept, Buffer.alloc(maxSize - kept.length)]),
   };
   const dir = mkdtempSync(join(scratch, 'damaged-'));
   for (const [name, bytes] of Object.entries(cases))
