@@ -12,6 +12,8 @@
 #   title           the title screen
 #   minimised       play, then the window minimised (under openbox)
 #   title-minimised the title screen, minimised (under openbox)
+#   maximised       play, then the window maximised (under openbox): the picture at the
+#                   largest whole scale that fits the screen less the title bar
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured;
@@ -26,7 +28,7 @@ depth=${DEPTH:-24}
 size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
 case $situation in
-play | paused | title | minimised | title-minimised) ;;
+play | paused | title | minimised | title-minimised | maximised) ;;
 *) echo "unknown situation: $situation" >&2; exit 1 ;;
 esac
 
@@ -52,15 +54,15 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# Only a window manager can minimise a window.
-if [[ $situation == *minimised ]]; then
-    command -v openbox >/dev/null || { echo "minimising needs openbox" >&2; exit 1; }
+# Only a window manager can minimise or maximise a window.
+if [[ $situation == *minimised || $situation == maximised ]]; then
+    command -v openbox >/dev/null || { echo "$situation needs openbox" >&2; exit 1; }
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     sleep 1
 fi
 
-HOME=$work/home SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
+HOME=$work/home XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
 game_pid=$!
 
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | head -n 1) || true
@@ -69,7 +71,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 case $situation in
-play | paused | minimised)
+play | paused | minimised | maximised)
     xdotool key BackSpace
     sleep 1  # past the title's last frame and into play
     ;;
@@ -77,6 +79,21 @@ esac
 case $situation in
 paused) xdotool key p ;;
 *minimised) xdotool windowminimize --sync "$window" ;;
+maximised)
+    # As the window's maximise button asks: _NET_WM_STATE to the root window.
+    /usr/bin/python3 - "$window" <<'EOF'
+import sys
+from Xlib import X, display, protocol
+x = display.Display()
+window = x.create_resource_object("window", int(sys.argv[1]))
+atoms = [x.intern_atom(n) for n in ("_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                    "_NET_WM_STATE_MAXIMIZED_HORZ")]
+event = protocol.event.ClientMessage(window=window, client_type=atoms[0],
+                                     data=(32, [1, atoms[1], atoms[2], 1, 0]))
+x.screen().root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+x.flush()
+EOF
+    ;;
 esac
 sleep 1
 

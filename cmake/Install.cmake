@@ -1,8 +1,8 @@
 # Installation. Included at the end of the top-level CMakeLists.txt, once the targets exist.
 #
 #   cmake --install build            bin/shardfield, share/shardfield/images/, the desktop
-#                                    entry, the AppStream metadata, the icons and the man
-#                                    page under the prefix
+#                                    entry, the AppStream metadata, the icons, the man
+#                                    page and the example settings file under the prefix
 #   -DSHARDFIELD_GAMES_LAYOUT=ON     games/shardfield and share/games/shardfield/images/,
 #                                    as Debian's games are laid out
 #   -DSHARDFIELD_INSTALL_DATA=ON     the game reads its pictures from where they are
@@ -44,6 +44,8 @@ if(DEFINED SHARDFIELD_INSTALLED_DATA_DIR)
 else()
   set(SHARDFIELD_MAN_DATA_DIR "${SHARDFIELD_DATA_DIR}")
 endif()
+# Where the example settings file is installed, for the man page.
+set(SHARDFIELD_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/shardfield.6.in
                ${CMAKE_BINARY_DIR}/packaging/shardfield.6 @ONLY)
 
@@ -72,3 +74,5 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/packaging/shardfield.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every setting at its default, with a line about each: to copy to ~/.config/shardfield/.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/settings.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -4,10 +4,11 @@
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
 # libx11-dev: full screen on an X server without a window manager (shardfield/setup).
 play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev libx11-dev"
-# What the tests need on top: the display tools for the end-to-end test, clang with its
-# sanitizer and libFuzzer runtimes for the fuzz targets (scripts/fuzz), and what the
-# Debian package check needs (dpkg-shlibdeps, desktop-file-validate).
-test_packages="xvfb xdotool imagemagick x11-utils python3-xlib clang libclang-rt-14-dev dpkg-dev file desktop-file-utils"
+# What the tests need on top: the display tools and a window manager (openbox) for the
+# end-to-end tests, clang with its sanitizer and libFuzzer runtimes for the fuzz targets
+# (scripts/fuzz), and what the Debian package check needs (dpkg-shlibdeps,
+# desktop-file-validate).
+test_packages="xvfb xdotool imagemagick x11-utils python3-xlib openbox clang libclang-rt-14-dev dpkg-dev file desktop-file-utils"
 # What building the Debian package needs on top of play_packages (scripts/package), and
 # checking it (.ci/package-check.sh): debhelper, lintian and AppStream's validator.
 package_packages="debhelper build-essential lintian appstream"

@@ -380,7 +380,7 @@ void begin_game()
 bool game_frame()
 {
     SDL_Event event;
-    while (poll_event(event))
+    while (poll_event(event, input_context::game))
         handle_event(event);
     if (paused) {
         if (!repaint)
@@ -431,7 +431,7 @@ int game()
     for (;;) {
         const Uint32 start = SDL_GetTicks();
         if (game_frame())
-            SDL_Flip(render::screen);
+            render::show_frame();
         if (paused) {
             if (done)
                 break;

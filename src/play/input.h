@@ -1,15 +1,21 @@
 // play/input: where the title and the game loop take their events from. Every event either
 // loop handles comes through poll_event, once per frame until it answers false, so that
 // whatever stands between the player and the game (a recording, a playback, the player's
-// own keys) sits in this one place.
+// own keys) sits in this one place. In order: the source (SDL's queue, or a replay); for
+// live events only, the window (a resize, a click's place on the picture) and the
+// player's controls (play/controls); the recorder; the loop. A replay so holds what
+// reached the loop, and plays back the same whatever keys its viewer has.
 #pragma once
+
+#include "play/controls.h"
 
 #include <SDL.h>
 
 namespace play {
 
-// The next event for the loop that asks, as SDL_PollEvent gives it: false once none waits.
-bool poll_event(SDL_Event &event);
+// The next event for the loop that asks, as SDL_PollEvent gives it but translated for that
+// loop: false once none waits.
+bool poll_event(SDL_Event &event, input_context context);
 
 // What a replay puts between SDL's queue and the loops (shardfield/replay sets them; all
 // null in a plain game). A pass is one run of poll_event calls up to its false answer:

@@ -13,6 +13,20 @@ namespace {
 
 display_hook reopen_display = nullptr;
 display_hook settle_display = nullptr;
+show_hook show_display = nullptr;
+resize_hook resize_display = nullptr;
+
+constexpr int outside = 65535;
+int resized_w = 0;  // the size of the last resize not yet followed; 0 when none waits
+int resized_h = 0;
+
+// Whole pixels of the picture from display pixels: rounds down also left of the picture.
+int picture_coordinate(int display, int origin, int scale, int size)
+{
+    const int offset = display - origin;
+    const int p = offset >= 0 ? offset / scale : -1;
+    return p < size ? p : -1;
+}
 
 }  // namespace
 
@@ -49,6 +63,58 @@ bool toggle_fullscreen()
         return true;
     }
     return reopen_display != nullptr && reopen_display(want);
+}
+
+picture_place_type picture_place;
+
+void to_picture(int &x, int &y)
+{
+    const picture_place_type p = picture_place;
+    if (p.scale == 1 && p.x == 0 && p.y == 0)
+        return;
+    const int px = picture_coordinate(x, p.x, p.scale, screen_width);
+    const int py = picture_coordinate(y, p.y, p.scale, screen_height);
+    if (px < 0 || py < 0) {
+        x = outside;
+        y = outside;
+        return;
+    }
+    x = px;
+    y = py;
+}
+
+void set_frame_hooks(show_hook show, resize_hook resize)
+{
+    show_display = show;
+    resize_display = resize;
+    resized_w = 0;
+    resized_h = 0;
+}
+
+void show_frame()
+{
+    if (show_display != nullptr)
+        show_display();
+    else if (screen != nullptr)
+        SDL_Flip(screen);
+}
+
+void note_resize(int w, int h)
+{
+    resized_w = w;
+    resized_h = h;
+}
+
+void follow_resize()
+{
+    if (resized_w <= 0 || resized_h <= 0)
+        return;
+    const int w = resized_w;
+    const int h = resized_h;
+    resized_w = 0;
+    resized_h = 0;
+    if (resize_display != nullptr)
+        resize_display(w, h);
 }
 
 }  // namespace render

@@ -3,7 +3,8 @@
 // opens the display and hands it over with set_target and set_background; the tests, the
 // fuzz targets and the benchmark hand over their own surfaces the same way. render never
 // opens, flips or frees them. toggle_fullscreen() lets play and the title switch between
-// window and full screen through functions the start-up code registers.
+// window and full screen, show_frame() shows a finished frame and follow_resize() follows
+// the player's resizing of the window, through functions the start-up code registers.
 #pragma once
 
 #include <SDL.h>
@@ -38,5 +39,30 @@ void set_display_hooks(display_hook reopen, display_hook settle);
 // on the open display, otherwise the reopen hook. Keeps fullscreen up to date; true when
 // the display was switched. The picture must be drawn and flipped again afterwards.
 bool toggle_fullscreen();
+
+// Where the picture lies on the display the player sees: each of its pixels shown as
+// scale x scale pixels, the top-left one at (x, y). {1, 0, 0} where the picture is the
+// display itself or SDL enlarges it (SDL then reports the mouse in the picture's pixels).
+struct picture_place_type {
+    int scale = 1;
+    int x = 0;
+    int y = 0;
+};
+extern picture_place_type picture_place;
+// A point of the display (where a mouse event happened) as the point of the picture under
+// it; a point beside the picture becomes (65535, 65535), outside any picture.
+void to_picture(int &x, int &y);
+
+// show presents the frame drawn into screen on the display; resize gives the display the
+// size the player gave the window (in display pixels). Either may be null.
+using show_hook = void (*)();
+using resize_hook = void (*)(int w, int h);
+void set_frame_hooks(show_hook show, resize_hook resize);
+// The frame drawn into screen, shown: by the show hook, or SDL_Flip(screen) without one.
+void show_frame();
+// The window was resized to w x h: kept until follow_resize, so that a run of resizes
+// (the player dragging an edge) sets the display once, to the last size.
+void note_resize(int w, int h);
+void follow_resize();
 
 }  // namespace render

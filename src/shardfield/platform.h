@@ -14,16 +14,19 @@ namespace shardfield {
 // The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
 unsigned int start_seed(unsigned int clock_seed);
 
-// The 16-bit surface the game draws into, given the display SDL_SetVideoMode opened. The
-// browser's display is 32-bit whatever is asked, so there the game gets a 480x272 5-6-5
-// surface of its own, and each flip widens it into the page's canvas.
+// The 16-bit surface the game draws into, given the page's display SDL_SetVideoMode
+// opened (the desktop's picture is shardfield/display's; there this gives the display
+// itself). The browser's display is 32-bit whatever is asked, so there the game gets a
+// 480x272 5-6-5 surface of its own, and each flip widens it into the page's canvas.
 SDL_Surface *drawing_surface(SDL_Surface *display);
 
 // The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
 SDL_Surface *display_format(SDL_Surface *picture);
 
-// Whether the display can be switched between window and full screen at a key. The page
-// cannot: the browser lets only a click or a key press the page itself handles do that.
+// Whether the display is a window of the game's own (shardfield/display): switched between
+// window and full screen at a key, resized by the player, the picture enlarged into it by
+// the game. The page's is not: the browser sizes and scales its canvas, and lets only a
+// click or a key press the page itself handles switch to full screen.
 bool display_switches();
 
 // After the display was opened or switched: where no window manager runs on an X server,

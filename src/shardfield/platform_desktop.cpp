@@ -1,6 +1,7 @@
-// The desktop side of the platform seam: SDL's display is the drawing surface itself.
+// The desktop side of the platform seam (the window and its picture are shardfield/display).
 #include "shardfield/platform.h"
 
+#include "render/target.h"
 #include "shardfield/state_file.h"
 
 #include <cerrno>
@@ -23,7 +24,11 @@ SDL_Surface *drawing_surface(SDL_Surface *display)
 
 SDL_Surface *display_format(SDL_Surface *picture)
 {
-    return SDL_DisplayFormat(picture);
+    // The picture the game draws into is 5-6-5, as SDL makes a 16-bit display: converted
+    // to it, the background is what SDL_DisplayFormat made of it for such a display.
+    if (render::screen == nullptr)
+        return SDL_DisplayFormat(picture);
+    return SDL_ConvertSurface(picture, render::screen->format, SDL_SWSURFACE);
 }
 
 bool display_switches()

@@ -8,6 +8,7 @@
 
 #if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include "shardfield/state_file.h"
@@ -22,24 +23,31 @@ namespace shardfield {
 #if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-// Whether a window manager that honours full-screen requests runs: such a manager names
-// its check window on the root window.
-bool window_manager_runs(Display *x)
+int x_errors = 0;  // X errors while a check ran with x_error_noted as the handler
+
+int x_error_noted(Display *, XErrorEvent *)
 {
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return false;
+    ++x_errors;
+    return 0;
+}
+
+// The window named by `property` on `window`, or None when it names none (or the window
+// does not exist: that error is counted, not fatal).
+Window window_named(Display *x, Window window, Atom property)
+{
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long left = 0;
     unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &items, &left, &data);
-    const bool found = status == Success && data != nullptr && items == 1;
+    const int status = XGetWindowProperty(x, window, property, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data);
+    Window named = None;
+    if (status == Success && data != nullptr && type == XA_WINDOW && format == 32 && items == 1)
+        named = static_cast<Window>(*reinterpret_cast<unsigned long *>(data));
     if (data != nullptr)
         XFree(data);
-    return found;
+    return named;
 }
 
 XIOErrorHandler earlier_io_error_handler = nullptr;  // SDL's or Xlib's, called after ours
@@ -86,13 +94,27 @@ void save_if_ending_on_x_error()
         save_on_the_way_out("the display sent an error that ends the program");
 }
 
-// The window's size as a multiple of 480x272, as sdl12-compat was told it.
-double window_scaling()
+// Whether a window manager that honours full-screen requests runs: such a manager names
+// its check window on the root window, and the check window names itself. A manager that
+// has quit leaves the root's property behind, naming a window that is gone (or, once its
+// id is used again, one that does not name itself).
+bool window_manager_runs(Display *x)
 {
-    const char *text = std::getenv("SDL12COMPAT_WINDOW_SCALING");
-    const double scale = text != nullptr ? std::strtod(text, nullptr) : 1.0;
-    return scale >= 1.0 && scale <= 64.0 ? scale : 1.0;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    const Window named = window_named(x, DefaultRootWindow(x), check);
+    if (named == None)
+        return false;
+    XSync(x, False);
+    x_errors = 0;
+    XErrorHandler before = XSetErrorHandler(x_error_noted);
+    const Window itself = window_named(x, named, check);
+    XSync(x, False);
+    XSetErrorHandler(before);
+    return x_errors == 0 && itself == named;
 }
+
 }  // namespace
 #endif
 
@@ -127,9 +149,9 @@ bool settle_display(int want_fullscreen)
     if (want_fullscreen) {
         XMoveResizeWindow(x, window, 0, 0, unsigned(screen_w), unsigned(screen_h));
     } else {
-        const double scale = window_scaling();
-        const int w = int(render::screen_width * scale);
-        const int h = int(render::screen_height * scale);
+        const SDL_Surface *display = SDL_GetVideoSurface();
+        const int w = display != nullptr ? display->w : render::screen_width;
+        const int h = display != nullptr ? display->h : render::screen_height;
         XMoveResizeWindow(x, window, std::max(0, (screen_w - w) / 2),
                           std::max(0, (screen_h - h) / 2), unsigned(w), unsigned(h));
     }

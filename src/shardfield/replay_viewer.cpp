@@ -20,7 +20,7 @@ render::screen_copy frame_copy{};
 // The screen as it is now, on the display, as the loops show a frame.
 void show_screen()
 {
-    SDL_Flip(render::screen);
+    render::show_frame();
 }
 
 bool take_frame()
@@ -69,6 +69,9 @@ bool viewer_event(const SDL_Event &event, bool may_pause)
     case SDL_VIDEOEXPOSE:
         show_screen();
         return false;
+    case SDL_VIDEORESIZE:  // the window follows once the queue is empty, as in play
+        render::note_resize(event.resize.w, event.resize.h);
+        return false;
     case SDL_KEYDOWN: {
         const SDL_keysym &key = event.key.keysym;
         if (key.sym == SDLK_ESCAPE)
@@ -90,6 +93,7 @@ bool take_events(bool may_pause)
     while (SDL_PollEvent(&event))
         if (viewer_event(event, may_pause))
             return true;
+    render::follow_resize();
     return false;
 }
 

@@ -5,8 +5,10 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
+#include "shardfield/display.h"
 #include "shardfield/platform.h"
 #include "shardfield/replay.h"
+#include "shardfield/settings.h"
 #include "shardfield/state_file.h"
 #include "shardfield/window_scale.h"
 
@@ -53,6 +55,11 @@ const char help_text[] =
     "\n"
     "Run with \"--usage\" for command-line options...\n"
     "Run with \"--copying\" for copying information...\n";
+
+// Printed after the help text, whose lines stay as they were.
+const char help_settings[] =
+    "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
+    "given with \"--settings FILE\" (see \"man 6 shardfield\").\n";
 
 // Two blocks, each printed with a newline of its own after it.
 const char licence_notice[2][400] = {
@@ -120,6 +127,9 @@ void print_sdl_error()
     std::exit(status);
 }
 
+// The settings file named on the command line, or null for the usual one.
+const char *settings_path = nullptr;
+
 bool seed_given = false;   // --seed N
 unsigned int seed_option = 0;
 
@@ -175,10 +185,15 @@ bool is_replay_option(int argc, char **argv, int &i)
 void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
+    settings_path = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (is_replay_option(argc, argv, i)) {
             // taken with its value
+        } else if (std::strcmp(arg, "--settings") == 0) {
+            settings_path = option_value(argc, argv, i, "a file name");
+        } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
+            settings_path = arg + 11;
         } else if (is_option(arg, "--fullscreen", 'f')) {
             fullscreen = 1;
         } else if (is_option(arg, "--nosound", 'q')) {
@@ -186,6 +201,7 @@ void parse_options(int argc, char **argv)
         } else if (is_option(arg, "--help", 'h')) {
             show_version();
             note_output(std::printf("%s\n", help_text));
+            note_output(std::printf("%s\n", help_settings));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
@@ -305,51 +321,97 @@ void open_joystick()
         std::fputs("\nWarning: Joystick doesn't have enough buttons!\n", stderr);
 }
 
-// The background picture converted for the display now open: from its file afresh, or,
-// should the file have gone, from the copy made for the display before.
-SDL_Surface *background_for_display(SDL_Surface *before)
+// Whether SDL offers the picture's own mode, 480x272 at 16 bits; when it does not, SDL's
+// error text says why in the game's words (SDL gives no reason of its own here, and its
+// text is whatever came before).
+bool picture_mode_offered()
 {
-    SDL_Surface *picture = IMG_Load(background_path());
-    SDL_Surface *source = picture != nullptr ? picture : before;
-    SDL_Surface *converted = source != nullptr ? display_format(source) : nullptr;
-    SDL_FreeSurface(picture);
-    return converted;
+    const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF;
+    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) != 0)
+        return true;
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    const int bits = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 0;
+    if (info == nullptr || info->current_w <= 0)
+        SDL_SetError("the display offers no %d x %d mode at %d bits", screen_width,
+                     screen_height, screen_depth);
+    else if (bits > 0)
+        SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d"
+                     " at %d bits)",
+                     screen_width, screen_height, screen_depth, info->current_w,
+                     info->current_h, bits);
+    else  // a depth SDL has no pixel format for
+        SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d,"
+                     " of a depth SDL cannot use)",
+                     screen_width, screen_height, screen_depth, info->current_w,
+                     info->current_h);
+    return false;
 }
 
-// Full screen on and off where SDL cannot switch the open display itself: the mode is set
-// again. When the new mode cannot be had, the one before is set again; when not even that
-// works, the game is saved and the program ends as it does without a display at start.
+// The display could not be had in any mode: the game is saved and the program ends as it
+// does without a display at the start.
+[[noreturn]] void die_without_display()
+{
+    std::fputs("\nError: I could not open the display.\n", stderr);
+    print_sdl_error();
+    save_state();
+    die();
+}
+
+// Full screen on and off: the mode is set again (the picture stays as it is). When the
+// new mode cannot be had, the one before is set again.
 bool reopen_display(int want_fullscreen)
 {
-    const Uint32 full = SDL_FULLSCREEN | SDL_HWSURFACE;
-    SDL_Surface *display = set_vid_mode(want_fullscreen ? full : 0);
+    SDL_Surface *display = open_display_mode(want_fullscreen);
     int now_fullscreen = want_fullscreen;
     if (display == nullptr) {
-        display = set_vid_mode(fullscreen ? full : 0);
+        display = open_display_mode(fullscreen);
         now_fullscreen = fullscreen;
     }
-    if (display == nullptr) {
-        std::fputs("\nError: I could not open the display.\n", stderr);
-        print_sdl_error();
-        save_state();
-        die();
-    }
-    render::set_target(drawing_surface(display));  // the line renderer maps its colours afresh
-    SDL_Surface *background = background_for_display(render::bkgd);
-    if (background != nullptr) {
-        SDL_FreeSurface(render::bkgd);
-        render::set_background(background);
-    }
+    if (display == nullptr)
+        die_without_display();
+    use_display(display);
     fullscreen = now_fullscreen;
     settle_display(now_fullscreen);
     return now_fullscreen == want_fullscreen;
 }
 
-void open_display()
+// The window at the size set, else (SDL refusing that size) at w x h.
+SDL_Surface *open_window_else_at(int w, int h)
+{
+    SDL_Surface *display = open_display_mode(0);
+    if (display == nullptr) {
+        set_window_size(w, h);
+        display = open_display_mode(0);
+    }
+    return display;
+}
+
+// The player resized the window: the display takes its size (480x272 at least, which a
+// smaller window grows back to), or keeps the one before when SDL refuses the new one.
+void resize_window(int w, int h)
+{
+    SDL_Surface *before = current_display();
+    if (fullscreen || before == nullptr)
+        return;  // full screen keeps the screen's size
+    const int old_w = before->w;
+    const int old_h = before->h;
+    set_window_size(w, h);
+    if (std::max(w, screen_width) == old_w && std::max(h, screen_height) == old_h)
+        return;
+    SDL_Surface *display = open_window_else_at(old_w, old_h);
+    if (display == nullptr)
+        die_without_display();
+    use_display(display);
+    show_picture();  // the picture still holds the last frame
+}
+
+// Full screen when asked for, else (or when SDL refuses it, after a warning) the window;
+// without even that the start ends.
+SDL_Surface *open_full_screen_or_window(SDL_Surface *(*full)(), SDL_Surface *(*window)())
 {
     SDL_Surface *display = nullptr;
     if (fullscreen) {
-        display = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
+        display = full();
         if (display == nullptr) {
             std::fprintf(stderr, "\nWarning: I could not set up fullscreen video for %dx%d mode.\n",
                          screen_width, screen_height);
@@ -358,19 +420,60 @@ void open_display()
         }
     }
     if (!fullscreen) {
-        display = set_vid_mode(0);
+        display = window();
         if (display == nullptr) {
             std::fputs("\nError: I could not open the display.\n", stderr);
             print_sdl_error();
             die();
         }
     }
-    render::set_target(drawing_surface(display));
-    if (display_switches()) {
-        render::set_display_hooks(reopen_display, settle_display);
-        if (fullscreen)
-            settle_display(1);
+    return display;
+}
+
+// The desktop's modes, the reason being the game's own where SDL refuses even the
+// picture's mode. The window first at its first size, then at 480x272.
+SDL_Surface *open_desktop_full_screen()
+{
+    SDL_Surface *display = open_display_mode(1);
+    if (display == nullptr)
+        picture_mode_offered();
+    return display;
+}
+
+SDL_Surface *open_desktop_window()
+{
+    SDL_Surface *display = open_window_else_at(screen_width, screen_height);
+    if (display == nullptr)
+        picture_mode_offered();
+    return display;
+}
+
+// The page has one 480x272 canvas, which the browser scales; the game draws into a
+// surface the platform gives it. The desktop has a window of the game's own (see
+// shardfield/display).
+void open_display()
+{
+    if (!display_switches()) {
+        SDL_Surface *canvas = open_full_screen_or_window(
+            [] { return set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE); },
+            [] { return set_vid_mode(0); });
+        render::set_target(drawing_surface(canvas));
+        return;
     }
+    // Before the first mode is set, current_w and current_h give the desktop's size (0
+    // where the video driver cannot tell).
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    const int desktop_w = info != nullptr ? info->current_w : 0;
+    const int desktop_h = info != nullptr ? info->current_h : 0;
+    note_desktop_size(desktop_w, desktop_h);
+    const double scale = first_window_scale(display_settings.scale, desktop_w, desktop_h);
+    set_window_size(int(screen_width * scale), int(screen_height * scale));
+
+    use_display(open_full_screen_or_window(open_desktop_full_screen, open_desktop_window));
+    render::set_display_hooks(reopen_display, settle_display);
+    render::set_frame_hooks(show_picture, resize_window);
+    if (fullscreen)
+        settle_display(1);
 }
 
 void load_background()
@@ -420,8 +523,11 @@ void show_usage(FILE *stream, const char *program_name)
                                     "Usage: %s {--help | --usage | --version | --copying }\n"
                                     "       %s [--fullscreen] [--nosound]\n\n"
                                     "Replays: %s [--seed N] [--record FILE]\n"
-                                    "         %s {--replay FILE | --timedemo FILE}\n\n",
-                                    program_name, program_name, program_name, program_name);
+                                    "         %s {--replay FILE | --timedemo FILE}\n\n"
+                                    "Settings: %s --settings FILE   (by default\n"
+                                    "          ~/.config/shardfield/settings.ini)\n\n",
+                                    program_name, program_name, program_name, program_name,
+                                    program_name);
     if (stream == stdout)
         note_output(result);
 }
@@ -435,6 +541,9 @@ void setup(int argc, char **argv)
 {
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
+    read_settings(settings_path, stderr);
+    if (display_settings.fullscreen)
+        fullscreen = 1;
     unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
     prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
@@ -442,38 +551,20 @@ void setup(int argc, char **argv)
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
-    apply_window_scale();  // needs the desktop size from SDL, and must come before the mode
     open_display();
     load_background();
     seticon();
     set_caption();
 }
 
-// One mode only: 480x272 at 16 bits, double-buffered, in full screen when asked.
+// The page's one mode: 480x272 at 16 bits, double-buffered, in full screen when asked.
+// (The desktop's window and full screen are shardfield/display's.)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
-    const Uint32 mode = SDL_HWSURFACE | SDL_DOUBLEBUF;
-    if (SDL_VideoModeOK(screen_width, screen_height, screen_depth, mode) == 0) {
-        // SDL gives no reason of its own here, and its error text is whatever came before.
-        const SDL_VideoInfo *info = SDL_GetVideoInfo();
-        const int bits = info != nullptr && info->vfmt != nullptr ? info->vfmt->BitsPerPixel : 0;
-        if (info == nullptr || info->current_w <= 0)
-            SDL_SetError("the display offers no %d x %d mode at %d bits", screen_width,
-                         screen_height, screen_depth);
-        else if (bits > 0)
-            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d"
-                         " at %d bits)",
-                         screen_width, screen_height, screen_depth, info->current_w,
-                         info->current_h, bits);
-        else  // a depth SDL has no pixel format for
-            SDL_SetError("the display offers no %d x %d mode at %d bits (its screen is %d x %d,"
-                         " of a depth SDL cannot use)",
-                         screen_width, screen_height, screen_depth, info->current_w,
-                         info->current_h);
+    if (!picture_mode_offered())
         return nullptr;
-    }
     return SDL_SetVideoMode(screen_width, screen_height, screen_depth,
-                            mode | (flags & SDL_FULLSCREEN));
+                            SDL_HWSURFACE | SDL_DOUBLEBUF | (flags & SDL_FULLSCREEN));
 }
 
 void seticon()
@@ -509,8 +600,10 @@ void seticon()
 void finish()
 {
     render::set_display_hooks(nullptr, nullptr);
+    render::set_frame_hooks(nullptr, nullptr);
     SDL_FreeSurface(render::bkgd);
     render::set_background(nullptr);
+    close_display();
     SDL_Quit();  // closes the joystick and the display as well
     render::set_target(nullptr);
     js = nullptr;

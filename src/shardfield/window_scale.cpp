@@ -2,7 +2,6 @@
 
 #include "render/target.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +38,7 @@ int window_scale_for_desktop(int desktop_w, int desktop_h)
 
 void set_presentation_defaults(bool has_gpu)
 {
+    set_unless_set("SDL_VIDEO_X11_WMCLASS", "shardfield");
     // The classic SDL 1.2 ignores all of these.
     set_unless_set("SDL12COMPAT_SCALE_METHOD", "nearest");
 
@@ -57,21 +57,17 @@ void apply_presentation_defaults()
     set_presentation_defaults(access(gpu_render_node, F_OK) == 0);
 }
 
-void set_window_scale_default(int desktop_w, int desktop_h)
+double first_window_scale(int settings_scale, int desktop_w, int desktop_h)
 {
-    char scale[16];
-    std::snprintf(scale, sizeof scale, "%d", window_scale_for_desktop(desktop_w, desktop_h));
-    set_unless_set("SDL12COMPAT_WINDOW_SCALING", scale);
-}
-
-void apply_window_scale()
-{
-    // Before the first mode is set, current_w and current_h give the desktop's size
-    // (0 where the video driver cannot tell).
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    const int desktop_w = info != nullptr ? info->current_w : 0;
-    const int desktop_h = info != nullptr ? info->current_h : 0;
-    set_window_scale_default(desktop_w, desktop_h);
+    if (settings_scale > 0)
+        return settings_scale;
+    if (const char *text = std::getenv("SDL12COMPAT_WINDOW_SCALING")) {
+        char *end = nullptr;
+        const double scale = std::strtod(text, &end);
+        if (end != text && *end == '\0' && scale >= 1.0 && scale <= 16.0)
+            return scale;
+    }
+    return window_scale_for_desktop(desktop_w, desktop_h);
 }
 
 }  // namespace shardfield

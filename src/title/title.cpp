@@ -177,6 +177,9 @@ void handle_event(const SDL_Event &event)
         } else if (key.sym == SDLK_TAB) {
             done = 1;
             quit = 1;
+        } else if (key.sym == SDLK_n) {  // a new game, as START: a pending one is dropped
+            done = 1;
+            play::game_pending = 0;
         } else if (key.sym == SDLK_BACKSPACE || key.sym == SDLK_RETURN ||
                    key.sym == SDLK_KP_ENTER || key.sym == SDLK_SPACE) {
             done = 1;
@@ -236,7 +239,7 @@ void title_frame()
 
     // Every waiting event is taken, also after one has ended the call: effects add up.
     SDL_Event event;
-    while (play::poll_event(event))
+    while (play::poll_event(event, play::input_context::title))
         handle_event(event);
 
     if (letters_home < logo_length)
@@ -262,7 +265,7 @@ int title_quit()
 void idle_while_minimised()
 {
     SDL_Event event;
-    while (play::poll_event(event))
+    while (play::poll_event(event, play::input_context::title))
         handle_event(event);
     if (!done && play::minimised)
         play::idle_wait();
@@ -278,7 +281,7 @@ int title()
         }
         const Uint32 start = SDL_GetTicks();
         title_frame();
-        SDL_Flip(render::screen);
+        render::show_frame();
         const Uint32 spent = SDL_GetTicks() - start;
         if (spent < Uint32(frame_ms))
             play::frame_delay(frame_ms - spent);

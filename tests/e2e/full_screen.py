@@ -1,126 +1,142 @@
 #!/usr/bin/python3
-"""End to end: full screen on an X server without a window manager (a bare X server, a
-kiosk) shows the whole picture. Nobody there grows the window when SDL asks for full
-screen, so the game sizes its window itself; without that the window kept its size and
-showed only the top-left corner of the enlarged picture. Runs the real game on a private
-1280 x 800 Xvfb with HOME in a temporary folder: F11 in play, F11 again, Alt+Return, and a
-start with --fullscreen. Each time the window must cover the screen (or be back at its own
-size, centred) and, full screen, show the picture whole: 480 x 272 enlarged to 1280 x 725
-between two black bars, the background's stars and giant reaching both sides.
-Usage: full_screen.py PATH_TO_SHARDFIELD
-Exits 77 (skipped) under the classic SDL 1.2, which leaves full screen to SDL."""
+"""End to end: full screen, read from the real screen under Xvfb, with HOME in a temporary
+folder. On an X server without a window manager (a bare X server, a kiosk) nobody grows the
+window when SDL asks for full screen, so the game sizes its window itself; without that the
+window kept its size and showed only the top-left corner of the picture.
+- 1280 x 800: F11 in play, F11 again, Alt+Return and Alt+Return again, then a start with
+  --fullscreen. Full screen shows the picture at scale 2, centred, on black; the window
+  comes back at its own size (960 x 544), centred, showing the picture at scale 2.
+- 1920 x 1080, started with --fullscreen: scale 3.
+- fullscreen_scale = fill in the settings: the picture stretched to the screen's height,
+  as before (480 x 272 enlarged to 1280 x 725 between two black bars).
+Usage: full_screen.py PATH_TO_SHARDFIELD"""
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 from Xlib import X, display
 
-from x_session import sdl_provider, start_game, start_xvfb
-
-SKIPPED = 77
-SCREEN_W, SCREEN_H = 1280, 800
-WINDOW_SCALE = 2  # the window: 960 x 544, centred at 160, 128
-PICTURE_H = SCREEN_W * 272 // 480  # the picture enlarged to the screen's width: 725 rows
-BAR = (SCREEN_H - PICTURE_H) // 2  # 37 black rows above and below
+from x_session import geometry, key, sdl_provider, start_game, start_xvfb, wait_for_geometry, wait_for_picture
 
 
-def geometry(window):
-    g = window.get_geometry()
-    return g.x, g.y, g.width, g.height
-
-
-def wait_for_geometry(window, want, what, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if geometry(window) == want:
-            return
-        time.sleep(0.1)
-    sys.exit(f"FAIL: {what}: the window is {geometry(window)}, expected {want}")
-
-
-def lit_rows_and_columns(x):
-    """Of the whole screen, the first and last rows and columns holding a pixel brighter
-    than the black bars."""
-    image = x.screen().root.get_image(0, 0, SCREEN_W, SCREEN_H, X.ZPixmap, 0xFFFFFFFF)
-    data = image.data  # 32 bits a pixel, blue green red pad
+def lit_bounds(x, w, h):
+    """The first and last rows and columns of the screen holding a pixel brighter than
+    the black bars (every fourth column is enough)."""
+    data = x.screen().root.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF).data
     rows, columns = set(), set()
-    for row in range(SCREEN_H):
-        line = data[row * SCREEN_W * 4:(row + 1) * SCREEN_W * 4]
-        for column in range(0, SCREEN_W, 4):  # every fourth column is enough for the bounds
-            b, g, r = line[column * 4], line[column * 4 + 1], line[column * 4 + 2]
-            if max(r, g, b) > 24:
+    for row in range(h):
+        line = data[row * w * 4:(row + 1) * w * 4]
+        for column in range(0, w, 4):
+            if max(line[column * 4], line[column * 4 + 1], line[column * 4 + 2]) > 24:
                 rows.add(row)
                 columns.add(column)
-    if not rows:
-        return None
-    return min(rows), max(rows), min(columns), max(columns)
+    return (min(rows), max(rows), min(columns), max(columns)) if rows else None
 
 
-def expect_whole_picture(x, what, seconds=20):
-    """Lit pixels from the top of the picture to its bottom and from the screen's left edge
-    to its right, and nothing in the bars."""
+def expect_stretched(x, w, h, what, seconds=20):
+    """Lit pixels from the top of the stretched picture to its bottom and from the screen's
+    left edge to its right, nothing in the bars."""
+    bar = (h - w * 272 // 480) // 2
     deadline = time.monotonic() + seconds
     while True:
-        bounds = lit_rows_and_columns(x)
+        bounds = lit_bounds(x, w, h)
         if bounds is not None:
             top, bottom, left, right = bounds
-            if (BAR - 1 <= top <= BAR + 8 and SCREEN_H - BAR - 9 <= bottom <= SCREEN_H - BAR
-                    and left <= 8 and right >= SCREEN_W - 12):
+            if (bar - 1 <= top <= bar + 8 and h - bar - 9 <= bottom <= h - bar
+                    and left <= 8 and right >= w - 12):
                 return
         if time.monotonic() > deadline:
             sys.exit(f"FAIL: {what}: lit rows and columns {bounds}, expected rows "
-                     f"{BAR}..{SCREEN_H - BAR - 1} and columns 0..{SCREEN_W - 1}")
+                     f"{bar}..{h - bar - 1} and columns 0..{w - 1}")
         time.sleep(0.2)
 
 
-def key(name, env, window):
-    subprocess.run(["xdotool", "windowfocus", str(window.id)], env=env, capture_output=True)
-    subprocess.run(["xdotool", "key", name], env=env, check=True)
+def run(game, args, env, x, work, check):
+    player, window = start_game(game, args, env, x, work)
+    try:
+        key("BackSpace", env, window)  # play, over the background picture
+        check(window, sdl_provider(player.pid) == "classic")
+    finally:
+        player.terminate()
+        status = player.wait()
+    if status != 0:
+        sys.exit(f"FAIL: the game ended with status {status}")
+
+
+def on_screen(w, h, settings=None):
+    """A private Xvfb of w x h; yields the environment and the display."""
+    def with_screen(body):
+        with tempfile.TemporaryDirectory(prefix="shardfield-full-screen-") as work:
+            server, name = start_xvfb(work, f"{w}x{h}x24")
+            try:
+                env = dict(os.environ, HOME=work, DISPLAY=name, XDG_CONFIG_HOME="")
+                env.pop("SDL12COMPAT_WINDOW_SCALING", None)
+                if settings is not None:
+                    os.makedirs(os.path.join(work, ".config", "shardfield"))
+                    with open(os.path.join(work, ".config", "shardfield", "settings.ini"), "w") as f:
+                        f.write(settings)
+                body(env, display.Display(name), work)
+            finally:
+                server.terminate()
+                server.wait()
+    return with_screen
 
 
 def main():
     game = sys.argv[1]
-    full = (0, 0, SCREEN_W, SCREEN_H)
-    windowed = ((SCREEN_W - 480 * WINDOW_SCALE) // 2, (SCREEN_H - 272 * WINDOW_SCALE) // 2,
-                480 * WINDOW_SCALE, 272 * WINDOW_SCALE)
-    with tempfile.TemporaryDirectory(prefix="shardfield-full-screen-") as work:
-        server, name = start_xvfb(work, f"{SCREEN_W}x{SCREEN_H}x24")
-        try:
-            env = dict(os.environ, HOME=work, DISPLAY=name,
-                       SDL12COMPAT_WINDOW_SCALING=str(WINDOW_SCALE))
-            x = display.Display(name)
-            # Each press switches: full screen, back, and again with the other key.
-            runs = [([], [("F11", full), ("F11", windowed), ("alt+Return", full),
-                          ("alt+Return", windowed)]),
-                    (["--fullscreen"], [])]
-            for args, presses in runs:
-                player, window = start_game(game, args, env, x, work)
-                try:
-                    if sdl_provider(player.pid) == "classic":
-                        print("SKIP: the classic SDL 1.2 leaves full screen to SDL")
-                        return SKIPPED
-                    key("BackSpace", env, window)  # play, over the background picture
-                    if args:
-                        wait_for_geometry(window, full, "started with --fullscreen")
-                        expect_whole_picture(x, "started with --fullscreen")
-                    else:
-                        wait_for_geometry(window, windowed, "the window at its start")
-                    for press, want in presses:
-                        key(press, env, window)
-                        wait_for_geometry(window, want, f"after {press}")
-                        if want == full:
-                            expect_whole_picture(x, f"after {press}")
-                finally:
-                    player.terminate()
-                    status = player.wait()
-                if status != 0:
-                    sys.exit(f"FAIL: the game ended with status {status}")
-        finally:
-            server.terminate()
-            server.wait()
-    print("full screen without a window manager: the whole picture, and the window back")
+
+    def switching(env, x, work):
+        full = (0, 0, 1280, 800)
+        windowed = (160, 128, 960, 544)
+        root = x.screen().root
+
+        def check(window, classic):
+            # Where the window first opens is SDL's choice (the classic SDL 1.2 puts it
+            # in a corner); coming back from full screen the game centres it. The classic
+            # SDL 1.2 shows full screen in a window of its own and leaves this one be.
+            start = geometry(window)
+            wait_for_geometry(window, start[:2] + windowed[2:], "the window at its start")
+            wait_for_picture(x, window, 2, 0, 0, "the window at its start")
+            for press, want in [("F11", full), ("F11", windowed), ("alt+Return", full),
+                                ("alt+Return", windowed)]:
+                key(press, env, window)
+                if not classic:
+                    wait_for_geometry(window, want, f"after {press}")
+                if want == full:
+                    wait_for_picture(x, root, 2, 160, 128, f"full screen after {press}")
+                else:
+                    wait_for_picture(x, window, 2, 0, 0, f"the window after {press}")
+        run(game, [], env, x, work, check)
+
+        def check_started_full(window, classic):
+            if not classic:
+                wait_for_geometry(window, full, "started with --fullscreen")
+            wait_for_picture(x, root, 2, 160, 128, "started with --fullscreen")
+        run(game, ["--fullscreen"], env, x, work, check_started_full)
+
+    on_screen(1280, 800, "scale = 2\n")(switching)
+
+    def wide(env, x, work):
+        def check(window, classic):
+            if not classic:
+                wait_for_geometry(window, (0, 0, 1920, 1080), "started with --fullscreen")
+            wait_for_picture(x, x.screen().root, 3, 240, 132, "1920 x 1080, --fullscreen")
+        run(game, ["--fullscreen"], env, x, work, check)
+
+    on_screen(1920, 1080)(wide)
+
+    def filled(env, x, work):
+        def check(window, classic):
+            if classic:  # which stretches nothing: the picture at its size, centred
+                wait_for_picture(x, x.screen().root, 1, 400, 264, "fullscreen_scale = fill")
+            else:
+                expect_stretched(x, 1280, 800, "fullscreen_scale = fill")
+        run(game, ["--fullscreen"], env, x, work, check)
+
+    on_screen(1280, 800, "fullscreen_scale = fill\n")(filled)
+    print("full screen without a window manager: the whole picture at whole scale, or "
+          "stretched for fill, and the window back")
     return 0
 
 

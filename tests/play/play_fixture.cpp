@@ -154,3 +154,13 @@ std::vector<unsigned char> world_bytes()
     append(out, bits);
     return out;
 }
+
+uint64_t screen_hash()
+{
+    const SDL_Surface *s = render::screen;
+    const auto *p = static_cast<const unsigned char *>(s->pixels);
+    uint64_t h = 1469598103934665603u;
+    for (int i = 0; i < s->pitch * s->h; ++i)
+        h = (h ^ p[i]) * 1099511628211u;
+    return h;
+}

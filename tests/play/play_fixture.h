@@ -48,3 +48,6 @@ int flying_bullets();
 
 // Every byte of the world (ship, game, message and pools); not the loop values.
 std::vector<unsigned char> world_bytes();
+
+// The screen's pixels folded into one number (FNV-1a).
+uint64_t screen_hash();

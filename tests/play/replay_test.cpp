@@ -4,8 +4,10 @@
 #include "play/world.h"
 #include "play_fixture.h"
 #include "render/target.h"
+#include "shardfield/settings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,16 +24,6 @@ struct replay {
     int next_rand;  // the generator's state after the run
 };
 
-uint64_t screen_hash()
-{
-    const SDL_Surface *s = render::screen;
-    const auto *p = static_cast<const unsigned char *>(s->pixels);
-    uint64_t h = 1469598103934665603u;
-    for (int i = 0; i < s->pitch * s->h; ++i)
-        h = (h ^ p[i]) * 1099511628211u;
-    return h;
-}
-
 void key(Uint8 type, SDLKey sym)
 {
     SDL_Event e{};
@@ -45,7 +37,15 @@ void key(Uint8 type, SDLKey sym)
 // event that resumes queued, ahead of that step's own input.
 using pause_plan = void (*)();
 
-replay run(unsigned seed, int pause_at = -1, pause_plan pause = nullptr)
+// The key the player presses for an action whose default key is `key`.
+using key_choice = SDLKey (*)(SDLKey key);
+SDLKey default_key(SDLKey key)
+{
+    return key;
+}
+
+replay run(unsigned seed, int pause_at = -1, pause_plan pause = nullptr,
+           key_choice chosen = default_key)
 {
     srand(seed);
     game_pending = 0;
@@ -55,17 +55,17 @@ replay run(unsigned seed, int pause_at = -1, pause_plan pause = nullptr)
         if (f == pause_at)
             pause();
         if (f % 90 == 10)
-            key(SDL_KEYDOWN, SDLK_LEFT);
+            key(SDL_KEYDOWN, chosen(SDLK_LEFT));
         if (f % 90 == 40)
-            key(SDL_KEYUP, SDLK_LEFT);
+            key(SDL_KEYUP, chosen(SDLK_LEFT));
         if (f % 120 == 60)
-            key(SDL_KEYDOWN, SDLK_UP);
+            key(SDL_KEYDOWN, chosen(SDLK_UP));
         if (f % 120 == 75)
-            key(SDL_KEYUP, SDLK_UP);
+            key(SDL_KEYUP, chosen(SDLK_UP));
         if (f % 6 == 0)
-            key(SDL_KEYDOWN, SDLK_RETURN);
+            key(SDL_KEYDOWN, chosen(SDLK_RETURN));
         if (f % 200 == 150)
-            key(SDL_KEYDOWN, SDLK_LSHIFT);
+            key(SDL_KEYDOWN, chosen(SDLK_LSHIFT));
         EXPECT_TRUE(game_frame());
         EXPECT_EQ(paused, 0);
         r.frame_hashes.push_back(screen_hash());
@@ -149,9 +149,11 @@ TEST_F(PlayTest, APauseLeavesTheGameAsItWould)
 // The scripted game above, folded into one number: frames, world, frame count and the
 // generator's state at the end. The number was taken from the game before it could pause
 // or switch to full screen, so the frames of play are still the ones they were.
-TEST_F(PlayTest, TheScriptedGameIsTheOneOfBefore)
+namespace {
+
+// The whole scripted game folded into one number.
+uint64_t fold_replay(const replay &r)
 {
-    const replay r = run(2024);
     uint64_t h = 1469598103934665603u;
     auto fold = [&h](uint64_t v) {
         for (int i = 0; i < 8; ++i)
@@ -164,5 +166,53 @@ TEST_F(PlayTest, TheScriptedGameIsTheOneOfBefore)
     fold(uint64_t(uint32_t(r.live_asteroids_at_end)));
     fold(uint64_t(uint32_t(r.frames_counted)));
     fold(uint64_t(uint32_t(r.next_rand)));
+    return h;
+}
+
+}  // namespace
+
+TEST_F(PlayTest, TheScriptedGameIsTheOneOfBefore)
+{
+    const uint64_t h = fold_replay(run(2024));
     EXPECT_EQ(h, 0x45943faff7f9af62u) << std::hex << h;
+}
+
+// The same game played with keys of the player's choice, read from a settings file; and
+// with a settings file that changes nothing.
+TEST_F(PlayTest, TheScriptedGameWithTheKeysOfASettingsFileIsTheSameGame)
+{
+    const char *files[] = {
+        "",
+        "# nothing but a comment\n",
+        "rotate_left = a\nthrust = w, button 0\nfire = space, k\nback_into_play = b\n",
+    };
+    const key_choice choices[] = {
+        default_key,
+        default_key,
+        [](SDLKey key) {
+            switch (key) {
+            case SDLK_LEFT: return SDLK_a;
+            case SDLK_UP: return SDLK_w;
+            case SDLK_RETURN: return SDLK_k;
+            case SDLK_LSHIFT: return SDLK_b;
+            default: return key;
+            }
+        },
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        FILE *quiet = std::fopen("/dev/null", "w");
+        EXPECT_EQ(shardfield::read_settings_text("test.ini", files[i], quiet), 0);
+        std::fclose(quiet);
+        const uint64_t h = fold_replay(run(2024, -1, nullptr, choices[i]));
+        shardfield::reset_settings();
+        EXPECT_EQ(h, 0x45943faff7f9af62u) << std::hex << h;
+    }
+    // The defaults' keys no longer steer: the same script with them is another game.
+    FILE *quiet = std::fopen("/dev/null", "w");
+    shardfield::read_settings_text("test.ini", files[2], quiet);
+    std::fclose(quiet);
+    const uint64_t other = fold_replay(run(2024));
+    shardfield::reset_settings();
+    EXPECT_NE(other, 0x45943faff7f9af62u);
 }

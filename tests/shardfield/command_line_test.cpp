@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ostream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,14 @@ const std::string program_name = "./my-shardfield";
 
 const std::string version_line = "Shardfield - Version 1.1.0 (2002.04.20)\n";
 
-// The usage as it always was, then the replays' options after it.
+// The usage as it always was, then the options that came later.
 const std::string usage =
     "Usage: " + program_name + " {--help | --usage | --version | --copying }\n"
     "       " + program_name + " [--fullscreen] [--nosound]\n\n"
     "Replays: " + program_name + " [--seed N] [--record FILE]\n"
-    "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n";
+    "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n"
+    "Settings: " + program_name + " --settings FILE   (by default\n"
+    "          ~/.config/shardfield/settings.ini)\n\n";
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
@@ -47,6 +50,11 @@ const std::string controls =
     "\n"
     "Run with \"--usage\" for command-line options...\n"
     "Run with \"--copying\" for copying information...\n";
+
+// After the controls, as the help's first version ended, the settings file.
+const std::string help_settings =
+    "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
+    "given with \"--settings FILE\" (see \"man 6 shardfield\").\n\n";
 
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
 
@@ -183,7 +191,8 @@ TEST(CommandLineOutput, OutputThatCannotBeWrittenIsAFailure)
 }
 
 // The help text: version line, an empty line, two credit lines, an empty line, then the
-// controls exactly, and a final newline so that it ends in an empty line.
+// controls exactly, and a final newline so that it ends in an empty line; then where the
+// settings are.
 TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
 {
     for (const std::vector<std::string> &args :
@@ -200,7 +209,7 @@ TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
         EXPECT_NE(lines[3].find("Music"), std::string::npos) << lines[3];
         EXPECT_EQ(run.out.substr(lines[0].size() + lines[1].size() + lines[2].size() +
                                  lines[3].size()),
-                  "\n" + controls + "\n");
+                  "\n" + controls + "\n" + help_settings);
     }
 }
 
@@ -246,6 +255,51 @@ TEST(StartUp, OpensOnTheDummyDriverWithOneJoystickWarning)
         EXPECT_EQ(std::filesystem::file_size(home + "/.shardfield-state"), 2766u);
         remove_tree(home);
     }
+}
+
+// The settings file, found in its usual place or named with --settings: a bad line is
+// warned about before anything else, and the game starts all the same. A missing file in
+// the usual place says nothing; one named on the command line does.
+TEST(StartUp, ReadsTheSettingsFileAndStartsWhateverItHolds)
+{
+    const std::string home = make_temp_home();
+    std::filesystem::create_directories(home + "/.config/shardfield");
+    const std::string usual = home + "/.config/shardfield/settings.ini";
+    const std::string named = home + "/mine.ini";
+    std::ofstream(usual) << "# mine\nfire = nothing-such\n";
+    std::ofstream(named) << "scale = 0\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{}, "Warning: " + usual + ":2: fire: no key is called \"nothing-such\"; the default is kept\n"},
+        {{"--settings", named}, "Warning: " + named + ":1: scale: \"0\" is not auto or a whole "
+                                "number from 1 to 16; the default is kept\n"},
+        {{"--settings=" + named, "-f"}, "Warning: " + named + ":1: scale: \"0\" is not auto or a "
+                                        "whole number from 1 to 16; the default is kept\n"},
+        {{"--settings", home + "/none.ini"}, "Warning: " + home + "/none.ini: No such file or "
+                                             "directory; the game starts with the default settings\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "usual place" : c.args[0]);
+        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, c.args,
+                                           {dummy_video, {"HOME", home}}, 30, 300);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.warnings + no_joystick);
+    }
+    std::filesystem::remove(usual);
+    const ProgramRun quiet = run_program(SHARDFIELD_EXE, program_name, {},
+                                         {dummy_video, {"HOME", home}}, 30, 300);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, no_joystick);
+    // --settings needs its file.
+    const ProgramRun bare = run_program(SHARDFIELD_EXE, program_name, {"--settings"},
+                                        {no_video, {"HOME", home}});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "Error: --settings needs a file name\n");
+    remove_tree(home);
 }
 
 // A hang-up is the same quit as closing the window: the state is saved, the status is 0.

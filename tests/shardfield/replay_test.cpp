@@ -9,6 +9,7 @@
 #include "render/target.h"
 #include "shardfield/replay.h"
 #include "shardfield/replay_file.h"
+#include "shardfield/settings.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 #include "support/events.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -356,6 +358,44 @@ TEST_F(ReplaySession, RecordedAndPlayedBackGivesTheGameFrameForFrame)
         viewer_switch.push_back(pass);
     EXPECT_EQ(recorded.fullscreen_passes, recorded_switch);
     EXPECT_EQ(replayed.fullscreen_passes, viewer_switch);
+}
+
+// Played with keys of the player's own (a settings file), the session records the game's
+// own keys: the replay plays back without those settings, frame for frame the plain game.
+TEST_F(ReplaySession, AReplayHoldsTheGamesKeysWhateverThePlayerPressed)
+{
+    write_state();
+    const std::string path = home + "/mine.sfr";
+    const session plain = play_plainly(4242);
+
+    FILE *quiet = std::fopen("/dev/null", "w");
+    ASSERT_EQ(shardfield::read_settings_text("keys.ini",
+                                             "rotate_left = a\nrotate_right = d\nthrust = w\n"
+                                             "fire = k, button 1\npause = o\nback_to_title = q\n",
+                                             quiet),
+              0);
+    std::fclose(quiet);
+    std::vector<scripted_event> mine = session_script();
+    for (scripted_event &e : mine) {
+        if (e.event.type != SDL_KEYDOWN && e.event.type != SDL_KEYUP)
+            continue;
+        SDLKey &sym = e.event.key.keysym.sym;
+        const bool plain_key = e.event.key.keysym.mod == KMOD_NONE;
+        if (sym == SDLK_LEFT) sym = SDLK_a;
+        else if (sym == SDLK_RIGHT) sym = SDLK_d;
+        else if (sym == SDLK_UP) sym = SDLK_w;
+        else if (sym == SDLK_p) sym = SDLK_o;
+        else if (sym == SDLK_ESCAPE) sym = SDLK_q;
+        else if (sym == SDLK_RETURN && plain_key && e.pass >= 200) sym = SDLK_k;  // in play
+    }
+    const session recorded = record(4242, path, mine);
+    shardfield::reset_settings();
+    EXPECT_EQ(recorded.frames, plain.frames) << "the player's keys played another game";
+
+    std::remove((home + "/.shardfield-state").c_str());
+    const session replayed = play_back(path, {});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.frames, plain.frames);
 }
 
 // A copy of the replay asked for mid-game (the page's "save the replay") is a whole replay

@@ -1,13 +1,23 @@
 // Start-up inside the test process, on the dummy driver with the real pictures: what
 // setup leaves behind for the game, and the seeding of rand.
 #include "render/target.h"
+#include "shardfield/display.h"
+#include "shardfield/settings.h"
 #include "shardfield/setup.h"
+#include "support/events.h"
+#include "support/screen_fixture.h"
+#include "play/world.h"
+#include "title/title.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,16 +59,27 @@ protected:
         return -1;
     }
 
+    // What the game draws into: a 480x272 16-bit picture of its own, shown on the display
+    // SDL opened at the largest whole scale that fits.
     void expect_display()
     {
         using render::screen;
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen, SDL_GetVideoSurface());
         EXPECT_EQ(screen->w, 480);
         EXPECT_EQ(screen->h, 272);
         EXPECT_EQ(screen->format->BitsPerPixel, 16);
+        EXPECT_EQ(screen->format->Rmask, 0xF800u);  // 5-6-5, as a 16-bit display of SDL's
+        EXPECT_EQ(screen->format->Gmask, 0x07E0u);
+        EXPECT_EQ(screen->format->Bmask, 0x001Fu);
+        SDL_Surface *display = SDL_GetVideoSurface();
+        ASSERT_NE(display, nullptr);
+        EXPECT_NE(screen, display);
+        const render::picture_place_type place = shardfield::place_picture(display->w, display->h);
+        EXPECT_EQ(render::picture_place.scale, place.scale);
+        EXPECT_EQ(render::picture_place.x, place.x);
+        EXPECT_EQ(render::picture_place.y, place.y);
 
-        // The background, ready to blit: the display's size and pixel format.
+        // The background, ready to blit: the picture's size and pixel format.
         using render::bkgd;
         ASSERT_NE(bkgd, nullptr);
         EXPECT_EQ(bkgd->w, 480);
@@ -78,6 +99,8 @@ protected:
 
         EXPECT_EQ(shardfield::js, nullptr) << "the dummy driver has no joystick";
     }
+
+    static Uint32 display_flags() { return SDL_GetVideoSurface()->flags; }
 };
 
 TEST_F(Setup, OpensTheWindowAndSeedsFromTheWallClock)
@@ -86,8 +109,7 @@ TEST_F(Setup, OpensTheWindowAndSeedsFromTheWallClock)
     EXPECT_NE(seed, -1) << "rand was not seeded from the wall clock during setup";
     EXPECT_EQ(render::fullscreen, 0);
     expect_display();
-    ASSERT_NE(render::screen, nullptr);
-    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, 0u);
+    EXPECT_EQ(display_flags() & SDL_FULLSCREEN, 0u);
 }
 
 TEST_F(Setup, OpensFullScreenWhenAsked)
@@ -96,32 +118,181 @@ TEST_F(Setup, OpensFullScreenWhenAsked)
     EXPECT_NE(seed, -1);
     EXPECT_EQ(render::fullscreen, 1);
     expect_display();
-    ASSERT_NE(render::screen, nullptr);
-    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
+    EXPECT_EQ(display_flags() & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
 }
 
-// F11 where SDL cannot switch the display it has: the mode is set again, and the new
-// display gets a background converted for it. Pointing the target elsewhere than the
-// display makes SDL's own switch unusable here.
+// The background is the picture as SDL_DisplayFormat converts it for a 16-bit display,
+// pixel for pixel, as it was when the game drew straight into a 16-bit display.
+TEST_F(Setup, TheBackgroundIsConvertedAsForTheDisplay)
+{
+    run_setup({});
+    SDL_Surface *loaded = IMG_Load(shardfield::background_path());
+    ASSERT_NE(loaded, nullptr);
+    shardfield::close_display();
+    ASSERT_NE(SDL_SetVideoMode(480, 272, 16, SDL_HWSURFACE | SDL_DOUBLEBUF), nullptr);
+    SDL_Surface *direct = SDL_DisplayFormat(loaded);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(direct->format->BitsPerPixel, 16);
+    int differ = 0;
+    for (int y = 0; y < 272; ++y)
+        differ += std::memcmp(static_cast<Uint8 *>(direct->pixels) + y * direct->pitch,
+                              static_cast<Uint8 *>(render::bkgd->pixels) + y * render::bkgd->pitch,
+                              480 * 2) != 0;
+    EXPECT_EQ(differ, 0);
+    SDL_FreeSurface(direct);
+    SDL_FreeSurface(loaded);
+}
+
+// F11: the mode is set again, full screen or back to the window at the size it had; the
+// picture and its background are the same surfaces all along, so the game's frames go on
+// untouched.
 TEST_F(Setup, SwitchesFullScreenBySettingTheModeAgain)
 {
     run_setup({});
-    SDL_Surface *old_background = render::bkgd;
-    SDL_Surface *elsewhere = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 16, 0, 0, 0, 0);
-    ASSERT_NE(elsewhere, nullptr);
-    render::set_target(elsewhere);
+    SDL_Surface *picture = render::screen;
+    SDL_Surface *background = render::bkgd;
+    render::note_resize(700, 400);
+    render::follow_resize();
     EXPECT_TRUE(render::toggle_fullscreen());
-    SDL_FreeSurface(elsewhere);
     EXPECT_EQ(render::fullscreen, 1);
-    EXPECT_NE(render::bkgd, old_background) << "converted afresh for the new display";
+    EXPECT_EQ(display_flags() & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
+    EXPECT_EQ(render::screen, picture);
+    EXPECT_EQ(render::bkgd, background);
     expect_display();
-    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
 
-    // Back into a window, this time by SDL's own switch on the display.
     EXPECT_TRUE(render::toggle_fullscreen());
     EXPECT_EQ(render::fullscreen, 0);
+    EXPECT_EQ(display_flags() & SDL_FULLSCREEN, 0u);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 700);
+    EXPECT_EQ(SDL_GetVideoSurface()->h, 400);
+    EXPECT_EQ(render::screen, picture);
     expect_display();
-    EXPECT_EQ(render::screen->flags & SDL_FULLSCREEN, 0u);
+}
+
+// The player resizes the window: the display follows (the last of a run of resizes, once),
+// never smaller than the picture, and not at all in full screen.
+TEST_F(Setup, TheDisplayFollowsTheWindowsSize)
+{
+    run_setup({});
+    struct Case {
+        int w, h;          // the size the window was given
+        int want_w, want_h;
+        int scale, x, y;
+    };
+    const Case cases[] = {
+        {1280, 781, 1280, 781, 2, 160, 118},
+        {1500, 900, 1500, 900, 3, 30, 42},
+        {300, 200, 480, 272, 1, 0, 0},
+        {500, 800, 500, 800, 1, 10, 264},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+        render::note_resize(333, 333);
+        render::note_resize(c.w, c.h);
+        render::follow_resize();
+        EXPECT_EQ(SDL_GetVideoSurface()->w, c.want_w);
+        EXPECT_EQ(SDL_GetVideoSurface()->h, c.want_h);
+        EXPECT_EQ(render::picture_place.scale, c.scale);
+        EXPECT_EQ(render::picture_place.x, c.x);
+        EXPECT_EQ(render::picture_place.y, c.y);
+    }
+    render::toggle_fullscreen();
+    const int full_w = SDL_GetVideoSurface()->w;
+    render::note_resize(900, 600);
+    render::follow_resize();
+    EXPECT_EQ(SDL_GetVideoSurface()->w, full_w);
+    render::toggle_fullscreen();
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 500) << "back at the window's last size";
+}
+
+// Each frame shown is the picture enlarged into the middle of the display, on black.
+TEST_F(Setup, AFrameShowsThePictureEnlargedAndCentred)
+{
+    run_setup({});
+    render::note_resize(1280, 781);
+    render::follow_resize();
+    SDL_FillRect(render::screen, nullptr, SDL_MapRGB(render::screen->format, 40, 80, 120));
+    const Uint32 yellow = SDL_MapRGB(render::screen->format, 255, 255, 0);
+    SDL_Rect dot = {479, 271, 1, 1};
+    SDL_FillRect(render::screen, &dot, yellow);
+    render::show_frame();
+    SDL_Surface *display = SDL_GetVideoSurface();
+    // A picture's pixel as SDL itself converts it to the display's format.
+    auto shown = [display](Uint32 value) {
+        SDL_Surface *one = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+        *static_cast<Uint16 *>(one->pixels) = Uint16(value);
+        SDL_Surface *converted = SDL_ConvertSurface(one, display->format, SDL_SWSURFACE);
+        const Uint32 pixel = read_pixel(converted, 0, 0);
+        SDL_FreeSurface(converted);
+        SDL_FreeSurface(one);
+        return pixel;
+    };
+    const Uint32 black = SDL_MapRGB(display->format, 0, 0, 0);
+    const Uint32 blue = shown(SDL_MapRGB(render::screen->format, 40, 80, 120));
+    EXPECT_EQ(read_pixel(display, 159, 300), black);
+    EXPECT_EQ(read_pixel(display, 160, 300), blue);
+    EXPECT_EQ(read_pixel(display, 600, 117), black);
+    EXPECT_EQ(read_pixel(display, 600, 118), blue);
+    EXPECT_EQ(read_pixel(display, 1117, 661), blue);
+    const Uint32 mark = shown(yellow);
+    EXPECT_EQ(read_pixel(display, 1118, 660), mark);
+    EXPECT_EQ(read_pixel(display, 1119, 661), mark);
+    EXPECT_EQ(read_pixel(display, 1120, 661), black);
+    EXPECT_EQ(read_pixel(display, 1119, 662), black);
+}
+
+// On an enlarged picture the mouse still finds the title's menu: a click is taken where it
+// lands on the picture; one on the black around it hits nothing.
+TEST_F(Setup, TheMouseFindsTheMenuOnTheEnlargedPicture)
+{
+    run_setup({});
+    render::note_resize(1280, 781);  // scale 2, the picture at (160, 118)
+    render::follow_resize();
+    struct Case {
+        int x, y;  // on the display
+        bool done;
+        int pending_after;
+    };
+    const Case cases[] = {
+        {160 + 2 * 240, 118 + 2 * 185, true, 0},  // START
+        {160 + 2 * 240, 118 + 2 * 205, true, 1},  // CONTINUE
+        {240, 185, false, 1},                     // START's place on the picture itself
+        {100, 118 + 2 * 185, false, 1},           // beside the picture
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        title::begin_title();
+        play::game_pending = 1;
+        SDL_Event click = mouse_button_event(c.x, c.y, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
+        ASSERT_EQ(SDL_PushEvent(&click), 0);
+        title::title_frame();
+        EXPECT_EQ(title::title_done(), c.done);
+        EXPECT_EQ(play::game_pending, c.pending_after);
+    }
+}
+
+// The settings file's display settings: the window's first size, full screen at the start,
+// and full screen stretched by SDL (fill) on a display of the picture's size.
+TEST_F(Setup, TheSettingsChooseTheFirstDisplay)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string file = home + "/display.ini";
+    std::ofstream(file) << "scale = 2\n";
+    run_setup({"--settings", file});
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 960);
+    EXPECT_EQ(SDL_GetVideoSurface()->h, 544);
+    EXPECT_EQ(render::picture_place.scale, 2);
+    shardfield::finish();
+
+    std::ofstream(file) << "fullscreen = yes\nfullscreen_scale = fill\n";
+    run_setup({"--settings", file});
+    EXPECT_EQ(render::fullscreen, 1);
+    EXPECT_EQ(display_flags() & SDL_FULLSCREEN, Uint32(SDL_FULLSCREEN));
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 480);
+    EXPECT_EQ(SDL_GetVideoSurface()->h, 272);
+    EXPECT_EQ(render::picture_place.scale, 1);
+    shardfield::reset_settings();
+    std::remove(file.c_str());
 }
 
 TEST(SetVidMode, HonoursTheFullScreenFlagAndNothingElse)

@@ -11,7 +11,7 @@
 namespace {
 
 using shardfield::set_presentation_defaults;
-using shardfield::set_window_scale_default;
+using shardfield::first_window_scale;
 using shardfield::window_scale_for_desktop;
 
 struct DesktopCase {
@@ -47,9 +47,9 @@ TEST(WindowScale, LargestWholeScaleInFourFifthsOfTheDesktop)
 // Each test starts with the display variables unset and puts back what was there.
 class DisplayDefaults : public ::testing::Test {
 protected:
-    static constexpr std::array<const char *, 4> names = {
+    static constexpr std::array<const char *, 5> names = {
         "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL_RENDER_DRIVER",
-        "SDL_FRAMEBUFFER_ACCELERATION"};
+        "SDL_FRAMEBUFFER_ACCELERATION", "SDL_VIDEO_X11_WMCLASS"};
 
     void SetUp() override
     {
@@ -82,12 +82,13 @@ protected:
         return value != nullptr ? value : "<unset>";
     }
 
-    std::array<std::optional<std::string>, 4> saved;
+    std::array<std::optional<std::string>, 5> saved;
 };
 
 TEST_F(DisplayDefaults, WithAGpuOnlyTheFilterIsChosen)
 {
     set_presentation_defaults(true);
+    EXPECT_EQ(env("SDL_VIDEO_X11_WMCLASS"), "shardfield");
     EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "nearest");
     EXPECT_EQ(env("SDL_RENDER_DRIVER"), "<unset>");
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), "<unset>");
@@ -102,13 +103,28 @@ TEST_F(DisplayDefaults, WithoutAGpuSdlsSoftwareRendererIsChosen)
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), "0");
 }
 
-TEST_F(DisplayDefaults, TheWindowScaleFollowsTheDesktop)
+TEST_F(DisplayDefaults, TheWindowsFirstScaleIsTheSettingsElseThePlayersElseTheDesktops)
 {
-    set_window_scale_default(1920, 1080);
-    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "3");
+    struct Case {
+        int settings;
+        const char *variable;  // SDL12COMPAT_WINDOW_SCALING, or null for unset
+        double scale;
+    };
+    const Case cases[] = {
+        {0, nullptr, 3}, {4, nullptr, 4}, {1, nullptr, 1},
+        {0, "1.5", 1.5}, {2, "1.5", 2},   {0, "2", 2},
+        {0, "16", 16},   {0, "0.5", 3},   {0, "17", 3},
+        {0, "two", 3},   {0, "2x", 3},    {0, "", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variable != nullptr ? c.variable : "unset");
+        clear();
+        if (c.variable != nullptr)
+            setenv("SDL12COMPAT_WINDOW_SCALING", c.variable, 1);
+        EXPECT_EQ(first_window_scale(c.settings, 1920, 1080), c.scale) << c.settings;
+    }
     clear();
-    set_window_scale_default(0, 0);
-    EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "1");
+    EXPECT_EQ(first_window_scale(0, 0, 0), 1);
 }
 
 TEST_F(DisplayDefaults, ThePlayersOwnSettingsWin)
@@ -117,12 +133,13 @@ TEST_F(DisplayDefaults, ThePlayersOwnSettingsWin)
     setenv("SDL12COMPAT_SCALE_METHOD", "linear", 1);
     setenv("SDL_RENDER_DRIVER", "opengl", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "1", 1);
+    setenv("SDL_VIDEO_X11_WMCLASS", "mine", 1);
     set_presentation_defaults(false);
-    set_window_scale_default(3840, 2160);
     EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), "1.5");
     EXPECT_EQ(env("SDL12COMPAT_SCALE_METHOD"), "linear");
     EXPECT_EQ(env("SDL_RENDER_DRIVER"), "opengl");
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), "1");
+    EXPECT_EQ(env("SDL_VIDEO_X11_WMCLASS"), "mine");
 }
 
 // The renderer and the framebuffer setting only make sense as a pair: a player who chose

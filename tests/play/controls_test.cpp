@@ -1,0 +1,223 @@
+// The player's controls in the real game loop: with the defaults every event reaches the
+// loops untouched; each binding a settings file gives is honoured (the ship turns, thrusts,
+// fires...) while the key the action had before is held back; key names are SDL's.
+#include "play/controls.h"
+#include "play/game.h"
+#include "play/world.h"
+#include "play_fixture.h"
+#include "render/target.h"
+#include "shardfield/settings.h"
+#include "support/events.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace play;
+
+namespace {
+
+// Every key with several modifiers, up and down, every button and some axis motions, for
+// the loop of either kind.
+std::vector<SDL_Event> every_input()
+{
+    std::vector<SDL_Event> events;
+    for (int key = 0; key < SDLK_LAST; ++key)
+        for (const int mod : {int(KMOD_NONE), int(KMOD_LALT), int(KMOD_RALT), int(KMOD_LCTRL),
+                              int(KMOD_RSHIFT), KMOD_LALT | KMOD_LCTRL})
+            for (const Uint8 type : {Uint8(SDL_KEYDOWN), Uint8(SDL_KEYUP)}) {
+                SDL_Event e = key_event(SDLKey(key), type);
+                e.key.keysym.mod = SDLMod(mod);
+                events.push_back(e);
+            }
+    for (int button = 0; button < 256; ++button)
+        for (const Uint8 type : {Uint8(SDL_JOYBUTTONDOWN), Uint8(SDL_JOYBUTTONUP)})
+            events.push_back(joy_button_event(Uint8(button), type));
+    for (int axis = 0; axis < 4; ++axis)
+        for (const Sint16 value : {Sint16(-32768), Sint16(-257), Sint16(0), Sint16(300)})
+            events.push_back(joy_axis_event(Uint8(axis), value));
+    return events;
+}
+
+class ControlsTest : public PlayTest {
+protected:
+    void TearDown() override
+    {
+        shardfield::reset_settings();
+        PlayTest::TearDown();
+    }
+
+    // The settings' text read as a file; nothing may be wrong with it.
+    static void use_settings(const char *text)
+    {
+        shardfield::reset_settings();
+        char *buffer = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&buffer, &size);
+        EXPECT_EQ(shardfield::read_settings_text("test.ini", text, out), 0);
+        std::fclose(out);
+        EXPECT_EQ(std::string(buffer, size), "");
+        std::free(buffer);
+    }
+
+    static void fresh_game()
+    {
+        game_pending = 0;
+        begin_game();
+        empty_field();
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, TheDefaultsLetEveryEventThroughUntouched)
+{
+    use_settings("");
+    for (const input_context context : {input_context::title, input_context::game})
+        for (const SDL_Event &e : every_input()) {
+            SDL_Event copy = e;
+            ASSERT_TRUE(translate_event(copy, context)) << int(e.type) << " " << int(e.key.keysym.sym);
+            ASSERT_EQ(std::memcmp(&copy, &e, sizeof e), 0) << int(e.type) << " " << int(e.key.keysym.sym);
+        }
+}
+
+// What each action changes, read after the frame that took the input.
+int rotating_left() { return turn_left; }
+int rotating_right() { return turn_right; }
+int thrusting() { return thrust; }
+int respawning() { return force_respawn; }
+int leaving() { return done; }
+int pausing() { return paused; }
+int in_full_screen() { return render::fullscreen; }
+
+TEST_F(ControlsTest, EachBindingIsHonouredAndTheKeyItReplacesIsHeldBack)
+{
+    struct Case {
+        const char *settings;
+        SDL_Event chosen;   // the player's input for the action
+        SDL_Event before;   // an input the action had by default, now without effect
+        int (*effect)();
+    };
+    auto alt = [](SDLKey key) {
+        SDL_Event e = key_event(key, SDL_KEYDOWN);
+        e.key.keysym.mod = KMOD_LALT;
+        return e;
+    };
+    const Case cases[] = {
+        {"rotate_left = a", key_event(SDLK_a, SDL_KEYDOWN), key_event(SDLK_LEFT, SDL_KEYDOWN), rotating_left},
+        {"rotate_right = d", key_event(SDLK_d, SDL_KEYDOWN), key_event(SDLK_RIGHT, SDL_KEYDOWN), rotating_right},
+        {"thrust = w", key_event(SDLK_w, SDL_KEYDOWN), key_event(SDLK_UP, SDL_KEYDOWN), thrusting},
+        {"thrust = button 5", joy_button_event(5, SDL_JOYBUTTONDOWN), joy_button_event(0, SDL_JOYBUTTONDOWN), thrusting},
+        {"thrust = w", key_event(SDLK_w, SDL_KEYDOWN), joy_button_event(0, SDL_JOYBUTTONDOWN), thrusting},
+        {"back_into_play = b", key_event(SDLK_b, SDL_KEYDOWN), key_event(SDLK_RSHIFT, SDL_KEYDOWN), respawning},
+        {"back_into_play = button 6", joy_button_event(6, SDL_JOYBUTTONDOWN), joy_button_event(3, SDL_JOYBUTTONDOWN), respawning},
+        {"back_to_title = q", key_event(SDLK_q, SDL_KEYDOWN), key_event(SDLK_TAB, SDL_KEYDOWN), leaving},
+        {"back_to_title = button 9", joy_button_event(9, SDL_JOYBUTTONDOWN), key_event(SDLK_ESCAPE, SDL_KEYDOWN), leaving},
+        {"pause = k", key_event(SDLK_k, SDL_KEYDOWN), key_event(SDLK_p, SDL_KEYDOWN), pausing},
+        {"pause = button 8", joy_button_event(8, SDL_JOYBUTTONDOWN), key_event(SDLK_PAUSE, SDL_KEYDOWN), pausing},
+        {"pause = alt+p", alt(SDLK_p), key_event(SDLK_p, SDL_KEYDOWN), pausing},
+        {"toggle_fullscreen = f", key_event(SDLK_f, SDL_KEYDOWN), key_event(SDLK_F11, SDL_KEYDOWN), in_full_screen},
+        {"toggle_fullscreen = f12", key_event(SDLK_F12, SDL_KEYDOWN), alt(SDLK_RETURN), in_full_screen},
+        {"turn_axis = 2", joy_axis_event(2, -20000), joy_axis_event(0, -20000), rotating_left},
+        {"turn_axis = 1", joy_axis_event(1, 20000), joy_axis_event(0, 20000), rotating_right},
+        {"turn_axis = none", key_event(SDLK_LEFT, SDL_KEYDOWN), joy_axis_event(0, -20000), rotating_left},
+    };
+    render::set_display_hooks(set_display_mode_again, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        use_settings(c.settings);
+        fresh_game();
+        ASSERT_TRUE(push_event(c.before));
+        frames(1);
+        EXPECT_EQ(c.effect(), 0) << "the old input is held back";
+        ASSERT_TRUE(push_event(c.chosen));
+        frames(1);
+        EXPECT_NE(c.effect(), 0) << "the chosen input does the action";
+        if (render::fullscreen)
+            set_display_mode_again(0);
+        paused = 0;
+    }
+}
+
+// Firing counts shots, which need a live ship and a free bullet; a key bound elsewhere no
+// longer fires; a modifier key of a binding comes before its bare key (Alt+Return switches
+// to full screen, and Return alone fires, also when fire has other keys).
+TEST_F(ControlsTest, FireByTheChosenKeysAndButtonsOnly)
+{
+    render::set_display_hooks(set_display_mode_again, nullptr);
+    use_settings("fire = x, ctrl+z, button 4\nthrust = return\n");
+    fresh_game();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_button(SDL_JOYBUTTONDOWN, 1);
+    push_key(SDL_KEYDOWN, SDLK_z);  // without Ctrl
+    frames(1);
+    EXPECT_EQ(flying_bullets(), 0);
+    push_key(SDL_KEYDOWN, SDLK_x);
+    push_button(SDL_JOYBUTTONDOWN, 4);
+    push_key_with(SDLK_z, KMOD_RCTRL);
+    frames(1);
+    EXPECT_EQ(flying_bullets(), 3);
+    EXPECT_EQ(thrust, 0);
+    push_key(SDL_KEYDOWN, SDLK_RETURN);  // now the engine's
+    frames(1);
+    EXPECT_EQ(thrust, 1);
+    EXPECT_EQ(flying_bullets(), 3);
+    push_key(SDL_KEYUP, SDLK_RETURN);
+    frames(1);
+    EXPECT_EQ(thrust, 0);
+    push_key_with(SDLK_RETURN, KMOD_LALT);
+    frames(1);
+    EXPECT_EQ(render::fullscreen, 1);
+    EXPECT_EQ(thrust, 0);
+    set_display_mode_again(0);
+}
+
+// A key held for a turn is let go as that key: the turn stops.
+TEST_F(ControlsTest, ReleasingAChosenKeyEndsItsAction)
+{
+    use_settings("rotate_left = a\nthrust = button 7\n");
+    fresh_game();
+    push_key(SDL_KEYDOWN, SDLK_a);
+    push_button(SDL_JOYBUTTONDOWN, 7);
+    frames(3);
+    EXPECT_EQ(angle, 90 + 3 * 8);
+    EXPECT_EQ(thrust, 1);
+    push_key(SDL_KEYUP, SDLK_a);
+    push_button(SDL_JOYBUTTONUP, 7);
+    frames(1);
+    EXPECT_EQ(angle, 90 + 3 * 8);
+    EXPECT_EQ(turn_left, 0);
+    EXPECT_EQ(thrust, 0);
+}
+
+// The names of the settings file are SDL's own, for both SDL 1.2s.
+TEST_F(ControlsTest, KeyNamesAreSDLs)
+{
+    int named = 0;
+    for (int k = 1; k < SDLK_LAST; ++k) {
+        const SDLKey key = SDLKey(k);
+        const std::string sdl = SDL_GetKeyName(key);
+        const char *ours = key_name(key);
+        SCOPED_TRACE(k);
+        if (sdl == "unknown key") {
+            EXPECT_EQ(ours, nullptr);
+            continue;
+        }
+        ASSERT_NE(ours, nullptr) << sdl;
+        // sdl12-compat 1.2.60 calls the semicolon ");", a slip in its table of names.
+        if (!(key == SDLK_SEMICOLON && sdl == ");")) {
+            EXPECT_EQ(sdl, ours);
+        }
+        EXPECT_EQ(key_by_name(ours), key);
+        ++named;
+    }
+    EXPECT_GT(named, 200);
+    EXPECT_EQ(key_by_name("Left   Shift"), SDLK_LSHIFT);
+    EXPECT_EQ(key_by_name(" F11 "), SDLK_F11);
+    EXPECT_EQ(key_by_name("comma"), SDLK_COMMA);
+    EXPECT_EQ(key_by_name(";"), SDLK_SEMICOLON);
+    EXPECT_EQ(key_by_name("leftshift"), SDLK_UNKNOWN);
+    EXPECT_EQ(key_by_name(""), SDLK_UNKNOWN);
+    EXPECT_EQ(key_by_name("A"), SDLK_a);
+}
