@@ -35,6 +35,8 @@ Shardfield.replay = (() => {
   // At most one byte more than a replay may hold: enough for the game to refuse a larger
   // one by its size, with memory bounded whatever was given.
   async function readBounded(response) {
+    if (!response.body)
+      return new Uint8Array(0);
     const reader = response.body.getReader();
     const parts = [];
     let size = 0;
@@ -91,7 +93,13 @@ Shardfield.replay = (() => {
       return { refused: `?replay= takes the address of a replay file on this site (${location.origin}), ` +
                         `not "${shown}".` };
     }
-    const name = nameOf(decodeURIComponent(url.pathname));
+    let path = url.pathname;
+    try {
+      path = decodeURIComponent(path);
+    } catch {
+      // not escaped text: named as it is
+    }
+    const name = nameOf(path);
     return { name, bytes: fetchReplay(url, name) };
   }
   const watched = location.protocol === 'file:' ? null : toWatch();

@@ -17,8 +17,13 @@ const maxSize = 16 * 1024 * 1024;
 // The files of dir, as this site's /replays/NAME.
 async function serveReplays(context, dir) {
   await context.route(`${origin}/replays/*`, route => {
-    const path = join(dir, decodeURIComponent(new URL(route.request().url()).pathname.split('/').pop()));
-    if (existsSync(path))
+    let path = null;
+    try {
+      path = join(dir, decodeURIComponent(new URL(route.request().url()).pathname.split('/').pop()));
+    } catch {
+      // no such name
+    }
+    if (path && existsSync(path))
       route.fulfill({ body: readFileSync(path), contentType: 'application/octet-stream' });
     else
       route.fulfill({ status: 404, body: '' });
@@ -212,12 +217,15 @@ test('a replay named in the address, dropped on the page or chosen with Watch pl
 
 test('?replay= fetches from this site only, and says so on the page when it cannot', async () => {
   const context = await browser.newContext();
+  await serveReplays(context, keptReplays);
   const page = await openPage(context, null);
   // [the address's ?replay=, what the page says]
   const cases = [['http://example.com/a.sfr', /takes the address of a replay file on this site/],
                  ['//example.com/a.sfr', /takes the address of a replay file on this site/],
                  ['data:application/octet-stream;base64,U0ZSRVBMQVk=', /takes the address of a replay file on this site/],
-                 ['replays/missing.sfr', /^Error: missing\.sfr: the replay could not be fetched from .* \(the server answered 404/]];
+                 ['replays/missing.sfr', /^Error: missing\.sfr: the replay could not be fetched from .* \(the server answered 404/],
+                 // A name that is no escaped text is shown as it is.
+                 ['replays/%E0%A4%A.sfr', /^Error: %E0%A4%A\.sfr: the replay could not be fetched from .* \(the server answered 404/]];
   for (const [given, said] of cases) {
     page.errors = [];
     await page.goto(`${origin}/index.html?replay=${encodeURIComponent(given)}`);
@@ -226,7 +234,7 @@ test('?replay= fetches from this site only, and says so on the page when it cann
     assert.equal(await page.isVisible('#again'), true, `${given}: a game is offered instead`);
     assert.equal(await frames(page), 0, `${given}: nothing is played`);
     // Nothing but the browser's own word on the missing file.
-    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.includes('missing') ? 1 : 0),
+    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.startsWith('replays/') ? 1 : 0),
               page.errors.join('\n'));
   }
   await context.close();
