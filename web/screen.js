@@ -44,7 +44,8 @@ Shardfield.screen = (() => {
       const below = pictureBottom + gap + (controls.hidden ? 0 : controls.offsetHeight + 4);
       style.setProperty('--below', below + 'px');
       const across = (width - 5 * gap) / 4;
-      button = clamp(Math.min(across, height - below - 48 - 3 * gap), 48, 96);
+      // Under two rows of small buttons (the menu's and the replay's).
+      button = clamp(Math.min(across, height - below - 2 * 48 - 4 * gap), 48, 96);
       small = clamp(across, 48, 96);
     } else {
       const margin = (width - pictureWidth) / 2;

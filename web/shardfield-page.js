@@ -2,13 +2,14 @@
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
 // printed when it ends and offers to play again. Runs after the page's other scripts
-// (store.js, screen.js, touch.js, gamepad.js, driver.js; web/page.cmake puts them together
-// into page.js in that order), each of which owns one part of the page and is reached
-// through window.Shardfield.
+// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js; web/page.cmake puts them
+// together into page.js in that order), each of which owns one part of the page and is
+// reached through window.Shardfield.
 //
 // Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
 // ?arg=--help (and the other options of the desktop game) is passed on the command line;
-// ?test lets a test driver step the frames (driver.js).
+// ?replay=URL plays a replay back (replay.js); ?test lets a test driver step the frames
+// (driver.js).
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -22,6 +23,7 @@ const noticeLine = document.getElementById('notice');
 const build = document.querySelector('meta[name="shardfield-build"]').content;
 const output = [];  // everything the program printed, for the page at the end
 let running = false;  // main has started and not yet ended
+const watching = Shardfield.replay.watching();  // a replay is played back, not a game
 
 Shardfield.page = { running: () => running, notice };
 
@@ -42,19 +44,24 @@ function showMessages(offerAgain = false) {
     again.focus();
 }
 
-// A fresh run of the page as it was asked for, less the options that only print a text;
-// the game saved at the end is there as CONTINUE.
+// A fresh run of the page as it was asked for, less the options that only print a text
+// and the replay watched; the game saved at the end is there as CONTINUE.
+if (watching)
+  again.textContent = 'Play a game';
 again.addEventListener('click', () => {
   const query = new URLSearchParams(location.search);
   query.delete('arg');
+  query.delete('replay');
   const rest = query.toString();
+  history.replaceState(null, '');  // nor a replay handed over to this entry (replay.js)
   location.assign(location.pathname + (rest ? '?' + rest : ''));
 });
-// The game's SDL still holds every key back from the page: the button takes its own.
+// The game's SDL still holds every key back from the page: the buttons take their own (the
+// one with the focus, Play again unless another has it).
 window.addEventListener('keydown', event => {
   if (!again.hidden && (event.key === 'Enter' || event.key === ' ')) {
     event.preventDefault();
-    again.click();
+    (document.activeElement?.closest('#messages button') || again).click();
   }
 }, true);
 
@@ -150,11 +157,19 @@ HTMLCanvasElement.prototype.getContext = function (type, attributes) {
   return getContext.call(this, type, attributes);
 };
 
+// What the page says instead of playing a replay back: the game never starts, and a game
+// is offered.
+function refuse(text) {
+  output.push(text);
+  again.textContent = 'Play a game';
+  showMessages(true);
+}
+
 const seed = pageSeed();
 var Module = {
   canvas,
   thisProgram: 'shardfield',
-  arguments: params.getAll('arg'),
+  arguments: Shardfield.replay.commandLine(params.getAll('arg')),
   // Every file of the game is asked for as this build's, so that the service worker (sw.js)
   // gives this build's and no other's.
   locateFile: path => `${path}?v=${build}`,
@@ -162,7 +177,9 @@ var Module = {
   shardfieldTest: params.has('test'),
   shardfieldGate: Shardfield.driver.gate,
   persistState,
-  preRun: [loadStorage],
+  replayCopied: Shardfield.replay.copied,
+  // A playback never reads the saved game, nor claims it from another tab.
+  preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],
   onRuntimeInitialized: () => { running = true; },
   print: text => { console.log(text); output.push(text); },
   printErr: text => { console.warn(text); output.push(text); },
@@ -170,9 +187,11 @@ var Module = {
     running = false;
     Shardfield.driver.end();
     Shardfield.store.release();
-    if (status !== 0) {
+    Shardfield.replay.end();
+    if (status !== 0)
       console.error('Shardfield ended with status ' + status);
-      showMessages();
+    if (status !== 0 || watching) {
+      showMessages(watching);  // a playback's own words say how it went
       return;
     }
     Shardfield.store.saving().then(failure => {
@@ -183,6 +202,7 @@ var Module = {
   onAbort: what => {
     running = false;
     Shardfield.driver.end();
+    Shardfield.replay.end();
     Shardfield.store.release();
     output.push('\nShardfield stopped: ' + what);
     showMessages();
@@ -200,7 +220,11 @@ if (location.protocol === 'file:') {
 } else if (seed.refused) {
   output.push(seed.refused);
   showMessages();
+} else if (Shardfield.replay.watched?.refused) {
+  refuse(Shardfield.replay.watched.refused);
 } else {
+  if (!watching)
+    Shardfield.store.begin();  // while the game downloads
   const game = document.createElement('script');
   game.src = `shardfield.js?v=${build}`;
   document.body.append(game);

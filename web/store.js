@@ -209,9 +209,9 @@ Shardfield.store = (() => {
     FS.chmod(statePath, (file.mode & 0o777) | 0o600);
   }
 
-  // The claim and the file, begun as soon as the page's scripts run, while the game itself
-  // still downloads and compiles. A storage that fails is reported on the console, and the
-  // game goes on as it does without a state file.
+  // The claim and the file, begun as soon as the page knows it plays a game (begin), while
+  // the game itself still downloads and compiles. A storage that fails is reported on the
+  // console, and the game goes on as it does without a state file.
   async function look() {
     const legacyFile = readLegacy();  // at the same time: most often there is none
     [claimed, db] = await Promise.all([claim(), openDatabase()]);
@@ -233,13 +233,17 @@ Shardfield.store = (() => {
       return { file: null, high: null };
     }
   }
-  const found = look();
+  let found = null;
+  const begin = () => {
+    found = found || look();
+  };
 
   // Before the game starts (emscripten's preRun): the file into the game's home. Resolves
   // with whether this tab holds the game.
   async function start() {
     ENV.HOME = home;
     FS.mkdir(home);
+    begin();
     const { file, high } = await found;
     try {
       install(file, high);
@@ -293,6 +297,7 @@ Shardfield.store = (() => {
   return {
     home,
     statePath,
+    begin,
     start,
     persist,
     // The last write, as persist resolves it; undefined when nothing was written.

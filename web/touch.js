@@ -103,7 +103,9 @@ Shardfield.touch = (() => {
   document.addEventListener('visibilitychange', forget);
 
   canvas.addEventListener('pointerup', () => {
-    if (Shardfield.page && Shardfield.page.running() && Module._shardfield_paused()) {
+    // Not while a replay is watched, whose recorded pause is not the viewer's.
+    if (Shardfield.page && Shardfield.page.running() && !Shardfield.replay.watching() &&
+        Module._shardfield_paused()) {
       sendKey('keydown', 'p');
       sendKey('keyup', 'p');
     }

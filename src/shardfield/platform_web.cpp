@@ -13,6 +13,7 @@
 #include "play/world.h"
 #include "render/target.h"
 #include "shardfield/glibc_random.h"
+#include "shardfield/replay.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace shardfield {
 
@@ -417,6 +419,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_open_gamepad(int index)
 {
     if (shardfield::js == nullptr)
         shardfield::js = SDL_JoystickOpen(index);
+}
+
+// The page's "save the replay" (web/replay.js): a complete replay of the run so far, written
+// beside the recording at the start of the next frame; the page hears where, or that there
+// is none (nothing recorded, or the recording has ended).
+EM_JS(void, page_replay_copied, (const char *path, int written), {
+    if (Module['replayCopied'])
+        Module['replayCopied'](UTF8ToString(path), written !== 0);
+});
+
+extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_replay()
+{
+    static std::string copy_path;
+    copy_path = shardfield::replay_options.record_path + ".copy";
+    shardfield::request_replay_copy(
+        copy_path, [](bool written) { page_replay_copied(copy_path.c_str(), written ? 1 : 0); });
 }
 
 // For the test driver: the frame as the game drew it, and how many have been shown.

@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -116,27 +117,32 @@ void finish_recording(const replay_end &end)
 }
 
 // A complete replay of the run so far, written to copy_path: the file as it stands with
-// an end of its own. The recording itself goes on.
+// an end of its own, copied through the emptied buffer (a long run's replay is never held
+// in memory twice). The recording itself goes on.
 void write_replay_copy()
 {
     flush_recording();
-    bool written = rec.error == 0;
-    std::vector<unsigned char> copy(rec.flushed);
-    for (std::size_t got = 0; written && got < copy.size();) {
-        const ssize_t n = pread(rec.file.fd, copy.data() + got, copy.size() - got, off_t(got));
+    replacement_file file;
+    bool written = rec.error == 0 && begin_replacement(rec.copy_path, file);
+    int error = 0;
+    for (uint64_t at = 0; written && at < rec.flushed;) {
+        const std::size_t want = std::size_t(std::min<uint64_t>(sizeof rec.buffer, rec.flushed - at));
+        const ssize_t n = pread(rec.file.fd, rec.buffer, want, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
-        written = n > 0;
-        got += n > 0 ? std::size_t(n) : 0;
+        written = n > 0 && write_all(file.fd, rec.buffer, std::size_t(n));
+        if (!written)
+            error = n == 0 ? EIO : errno;  // the file ended early, or a call failed
+        at += n > 0 ? uint64_t(n) : 0;
     }
     unsigned char out[max_record_size];
     const replay_end end{replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}};
-    copy.insert(copy.end(), out, out + encode_end(end, out));
-    replacement_file file;
-    if (written && begin_replacement(rec.copy_path, file))
-        written = commit_replacement(file, write_all(file.fd, copy.data(), copy.size()) ? 0 : errno);
-    else
+    if (written && !write_all(file.fd, out, encode_end(end, out))) {
         written = false;
+        error = errno;
+    }
+    if (file.fd >= 0)
+        written = commit_replacement(file, written ? 0 : error != 0 ? error : EIO) && written;
     rec.copy_path.clear();
     if (rec.copy_written != nullptr)
         rec.copy_written(written);

@@ -32,6 +32,8 @@
 
 #include "shardfield/run_program.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // What one run of the loops showed, pass by pass.
@@ -418,6 +420,29 @@ TEST_F(ReplaySession, ACopyTakenMidGamePlaysBackToWhereItWasTaken)
         ASSERT_EQ(copied.frames[i], recorded.frames[i]) << "frame " << i + 1;
     EXPECT_EQ(copied.frames[229], recorded.frames[228]);
     EXPECT_EQ(play_back(path, {}).status, 0);
+}
+
+// A copy longer than the recorder's buffer (64 KiB) is whole: a title given a hundred keys
+// it ignores each frame, copied as its last pass begins.
+TEST_F(ReplaySession, ACopyLongerThanTheRecordersBufferIsWhole)
+{
+    std::vector<scripted_event> script;
+    for (uint32_t pass = 1; pass < 150; ++pass)
+        for (int i = 0; i < 100; ++i)
+            script.push_back({pass, key(SDLK_a)});
+    script.push_back({150, quit_event()});
+    copy_path = home + "/copy.sfr";
+    copy_at = 149;
+    copies_written = 0;
+    record(7, home + "/session.sfr", script);
+    copy_at = 0;
+    EXPECT_EQ(copies_written, 1);
+    struct stat info {};
+    ASSERT_EQ(stat(copy_path.c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 65536);
+    const session copied = play_back(copy_path, {});
+    EXPECT_EQ(copied.status, 0);
+    EXPECT_EQ(copied.frames.size(), 149u);
 }
 
 // The replays kept in tests/replays hold what they are kept for.

@@ -303,3 +303,4 @@ import './window_test.mjs';
 import './offline_test.mjs';
 import './gamepad_test.mjs';
 import './serve_test.mjs';
+import './replay_test.mjs';

@@ -2,8 +2,11 @@
 // driver with the game's own library, exactly as main's loop runs it but without the
 // pacing, and writes the display surface at the frames the script asks for.
 //
-//   frame_dumper SEED SCRIPT OUTDIR
+//   frame_dumper SEED SCRIPT OUTDIR [REPLAY]
 //
+// After the last step the state file is saved into HOME, as the page saves it when it is
+// left. With REPLAY, the session is also recorded there as the game's --record records a
+// run; it ends with the last whole frame before the end of the script.
 // The script has one step a line, "FRAME ACTION [ARGS]", done while the game waits after
 // frame FRAME has been shown (frames counted from 1 over titles and games alike), so that
 // input given there reaches frame FRAME + 1:
@@ -23,6 +26,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
+#include "shardfield/replay.h"
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 #include "support/events.h"
@@ -163,6 +167,7 @@ void after_frame()
     }
     if (next_step == steps.size()) {
         std::fclose(frames_file);
+        shardfield::save_state();
         std::exit(0);
     }
 }
@@ -171,8 +176,8 @@ void after_frame()
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s SEED SCRIPT OUTDIR\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s SEED SCRIPT OUTDIR [REPLAY]\n", argv[0]);
         return 2;
     }
     const unsigned int seed = static_cast<unsigned int>(std::strtoul(argv[1], nullptr, 10));
@@ -182,11 +187,11 @@ int main(int argc, char **argv)
     if (!frames_file)
         fail("cannot write into " + out_dir);
 
-    char program[] = "shardfield";
-    char *setup_argv[] = {program, nullptr};
-    shardfield::setup(1, setup_argv);
+    char program[] = "shardfield", seed_option[] = "--seed", record_option[] = "--record";
+    char *setup_argv[] = {program, seed_option, argv[1], record_option, argv[4], nullptr};
+    shardfield::setup(argc == 5 ? 5 : 1, setup_argv);
     std::srand(seed);  // in place of the clock's seed; setup has drawn nothing yet
-    shardfield::load_state();
+    shardfield::start_run();  // the state file, and the recording's start
 
     // main's loop, with title() and game() opened up into their frames.
     for (;;) {

@@ -7,7 +7,7 @@ import { before, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
@@ -23,6 +23,7 @@ if (!webDir || !frameDumper) {
   process.exit(2);
 }
 export const pageDir = resolve(webDir, 'page');  // the page's own files
+export const desktopGame = resolve(dirname(frameDumper), '..', 'shardfield');  // the build's game
 export const here = fileURLToPath(new URL('.', import.meta.url));
 export const seed = 42;
 export const scratch = mkdtempSync(join(tmpdir(), 'shardfield-web-'));
@@ -96,17 +97,18 @@ export function readSession(name = 'session.txt') {
     });
 }
 
-// The desktop's frames of a session: { name: { frame, loop, score, lives } }, and the
-// directory holding each dump's NAME.raw.
-export function desktopFrames(sessionName = 'session.txt') {
+// The desktop's frames of a session: { name: { frame, loop, score, lives } }, the
+// directory holding each dump's NAME.raw, and the home holding the state file saved after
+// the last step; with replay, the session is recorded there too.
+export function desktopFrames(sessionName = 'session.txt', replay = null) {
   const out = mkdtempSync(join(scratch, 'frames-'));
   const home = mkdtempSync(join(scratch, 'home-'));
-  execFileSync(frameDumper, [String(seed), join(here, sessionName), out],
+  execFileSync(frameDumper, [String(seed), join(here, sessionName), out, ...(replay ? [replay] : [])],
                { env: { ...process.env, HOME: home, SDL_VIDEODRIVER: 'dummy' }, stdio: 'pipe' });
   const dumps = Object.fromEntries(readFileSync(join(out, 'frames.txt'), 'utf8').trim().split('\n')
     .map(line => line.split(' '))
     .map(([name, frame, loop, score, lives]) => [name, { frame: Number(frame), loop, score: Number(score), lives: Number(lives) }]));
-  return { out, dumps };
+  return { out, dumps, home };
 }
 
 export const browserKeys = { Right: 'ArrowRight', Left: 'ArrowLeft', Up: 'ArrowUp', Return: 'Enter',
@@ -199,7 +201,8 @@ export const storedState = (page, store = gameStore) => page.evaluate(({ databas
       return resolve(null);
     const get = db.transaction([objects]).objectStore(objects).get(key);
     get.onsuccess = () => {
-      resolve(get.result ? { mode: get.result.mode, contents: Array.from(get.result.contents) } : null);
+      resolve(get.result ? { mode: get.result.mode, contents: Array.from(get.result.contents),
+                             timestamp: get.result.timestamp?.getTime() } : null);
       db.close();
     };
     get.onerror = () => reject(get.error);

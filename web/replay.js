@@ -1,0 +1,268 @@
+// Replays on the page. The run being played is recorded (the game's --record, into the
+// game's file system) and saved as a file on R or the Save button, in play and after the
+// end. A replay file dropped on the page, chosen with the Watch button, or named in the
+// address (?replay=URL, of this site only) is played back verified (the game's --replay),
+// with the viewer's keys as on the desktop; the page's store of the saved game is neither
+// read nor written for it (shardfield-page.js leaves it alone). Owns the folders /recording
+// and /replay of the game's file system, the root's class watching, and the Save and
+// Watch buttons.
+'use strict';
+
+window.Shardfield = window.Shardfield || {};
+
+Shardfield.replay = (() => {
+  const root = document.documentElement;
+  const maxSize = 16 * 1024 * 1024;  // the most a replay holds; the game refuses more by its size
+  const picker = document.getElementById('replay-file');
+
+  // The run's file, named after the moment the page started it: each save of the same run
+  // offers the same name.
+  const two = n => String(n).padStart(2, '0');
+  const now = new Date();
+  const fileName = `shardfield-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+                   `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.sfr`;
+  const recordPath = `/recording/${fileName}`;
+  let recording = false;  // the game was started with --record
+  let ended = false;      // the game has ended
+
+  // A file's name as the game's messages name it: its last part, with nothing in it that
+  // would make it a path.
+  function nameOf(given) {
+    const name = String(given).split('/').pop().replace(/[\u0000-\u001f\u007f\\]/g, '_').slice(-120);
+    return name === '' || name === '.' || name === '..' ? 'replay.sfr' : name;
+  }
+
+  // At most one byte more than a replay may hold: enough for the game to refuse a larger
+  // one by its size, with memory bounded whatever was given.
+  async function readBounded(response) {
+    if (!response.body)
+      return new Uint8Array(0);
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    while (size <= maxSize) {
+      const { done, value } = await reader.read();
+      if (done)
+        break;
+      parts.push(value);
+      size += value.length;
+    }
+    reader.cancel().catch(() => {});
+    const bytes = new Uint8Array(Math.min(size, maxSize + 1));
+    let at = 0;
+    for (const part of parts) {
+      const taken = part.subarray(0, bytes.length - at);
+      bytes.set(taken, at);
+      at += taken.length;
+    }
+    return bytes;
+  }
+
+  async function fetchReplay(url, name) {
+    let response;
+    try {
+      response = await fetch(url, { credentials: 'same-origin', cache: 'no-cache' });
+    } catch (error) {
+      throw `Error: ${name}: the replay could not be fetched from ${url.href} (${error.message})`;
+    }
+    if (!response.ok)
+      throw `Error: ${name}: the replay could not be fetched from ${url.href} (the server answered ` +
+            `${response.status}${response.statusText ? ' ' + response.statusText : ''})`;
+    return readBounded(response);
+  }
+
+  // What this load of the page plays back, if anything: a file handed over by this tab's
+  // previous load (kept in its history entry, so that a reload watches it again), or the
+  // address's ?replay=URL, which must be of this site (the page's policy lets it fetch
+  // nothing else).
+  function toWatch() {
+    const handed = history.state && history.state.shardfieldReplay;
+    if (handed)
+      return { name: nameOf(handed.name), bytes: Promise.resolve(new Uint8Array(handed.bytes)) };
+    const given = new URLSearchParams(location.search).get('replay');
+    if (given === null)
+      return null;
+    let url = null;
+    try {
+      url = new URL(given, location.href);
+    } catch {
+      // refused below
+    }
+    if (!url || url.origin !== location.origin) {
+      const shown = given.length > 80 ? given.slice(0, 80) + '...' : given;
+      return { refused: `?replay= takes the address of a replay file on this site (${location.origin}), ` +
+                        `not "${shown}".` };
+    }
+    let path = url.pathname;
+    try {
+      path = decodeURIComponent(path);
+    } catch {
+      // not escaped text: named as it is
+    }
+    const name = nameOf(path);
+    return { name, bytes: fetchReplay(url, name) };
+  }
+  const watched = location.protocol === 'file:' ? null : toWatch();
+  if (watched && !watched.refused) {
+    root.classList.add('watching');
+    watched.bytes.catch(() => {});  // said on the page once the game would start
+  }
+
+  // The game's command line and its file system before it starts (emscripten's preRun).
+  function commandLine(args) {
+    if (watched)
+      return ['--replay', watched.name];
+    if (args.includes('--replay') || args.includes('--timedemo'))
+      return args;  // the game says what is wrong with those itself
+    recording = true;
+    return [...args, '--record', recordPath];
+  }
+
+  function prepare(refuse) {
+    if (!watched) {
+      FS.mkdir('/recording');
+      return;
+    }
+    Module.addRunDependency('replay');
+    watched.bytes.then(bytes => {
+      FS.mkdir('/replay');
+      FS.writeFile(`/replay/${watched.name}`, bytes);
+      FS.chdir('/replay');  // the game names the file as the viewer does
+      Module.removeRunDependency('replay');
+    }, refuse);  // the game never starts
+  }
+
+  // The page's download of a replay.
+  function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // The whole recording once the game has ended with it, or null.
+  function finished() {
+    try {
+      return FS.readFile(recordPath);
+    } catch {
+      return null;
+    }
+  }
+
+  // The game wrote the replay of the run so far, at path, or could not; a recording that
+  // has ended (at the most a replay holds) has its file whole.
+  function copied(path, written) {
+    let bytes = null;
+    try {
+      if (written) {
+        bytes = FS.readFile(path);
+        FS.unlink(path);
+      }
+    } catch {
+      bytes = null;
+    }
+    bytes = bytes || finished();
+    if (bytes)
+      download(bytes, fileName);
+    else
+      Shardfield.page.notice('The replay could not be saved: the game could not write it.');
+  }
+
+  function save() {
+    if (watched || !recording)
+      return;
+    if (Shardfield.page.running())
+      Module._shardfield_save_replay();  // at the start of the game's next frame: copied
+    else if (ended && finished())
+      download(finished(), fileName);
+  }
+
+  // The game has ended: its recording is whole, if it got that far, and offered beside Play
+  // again.
+  function end() {
+    ended = true;
+    if (!recording || !finished())
+      return;
+    const button = document.createElement('button');
+    button.id = 'save-replay-end';
+    button.type = 'button';
+    button.textContent = 'Save the replay';
+    button.addEventListener('click', save);
+    document.getElementById('again').after(button);
+  }
+
+  // A replay chosen on this page: a fresh load of the page plays it, handed over in this
+  // tab's history (the game being played is saved as the page goes, as at any reload).
+  async function watch(file) {
+    let bytes;
+    try {
+      bytes = await file.slice(0, maxSize + 1).arrayBuffer();
+    } catch (error) {
+      Shardfield.page.notice(`The replay ${file.name} could not be read: ${error.message || error}`);
+      return;
+    }
+    const query = new URLSearchParams(location.search);
+    query.delete('replay');
+    query.delete('arg');
+    const rest = query.toString();
+    try {
+      history.pushState({ shardfieldReplay: { name: file.name, bytes } }, '', location.pathname + (rest ? '?' + rest : ''));
+    } catch (error) {
+      Shardfield.page.notice(`The replay ${file.name} is too large for this browser to hand over: ${error.message || error}`);
+      return;
+    }
+    location.reload();
+  }
+
+  // R saves, in play and after it (a key the game has no use for, which still reaches it
+  // as every key does).
+  window.addEventListener('keydown', event => {
+    if ((event.key === 'r' || event.key === 'R') && !event.ctrlKey && !event.altKey && !event.metaKey &&
+        !event.repeat)
+      save();
+  }, true);
+  const canvas = document.getElementById('canvas');
+  for (const button of document.querySelectorAll('#save-replay, #touch [data-action="save-replay"]'))
+    button.addEventListener('click', () => {
+      save();
+      canvas.focus();
+    });
+  for (const button of document.querySelectorAll('[data-action="watch-replay"]'))
+    button.addEventListener('click', () => picker.click());
+  picker.addEventListener('change', () => {
+    if (picker.files.length > 0)
+      watch(picker.files[0]);
+    canvas.focus();
+  });
+  // A file dropped anywhere on the page.
+  const carriesFiles = event => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  document.addEventListener('dragover', event => {
+    if (carriesFiles(event)) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    }
+  });
+  document.addEventListener('drop', event => {
+    if (!carriesFiles(event))
+      return;
+    event.preventDefault();
+    if (event.dataTransfer.files.length > 0)
+      watch(event.dataTransfer.files[0]);
+  });
+
+  return {
+    watched,
+    watching: () => watched !== null && !watched.refused,
+    commandLine,
+    prepare,
+    copied,
+    save,
+    end,
+    fileName,
+  };
+})();
