@@ -210,7 +210,12 @@ struct state_image {
 // (a folder, a device, a FIFO, which is never waited at) counts as no file at all.
 image_read read_image(const std::string &path, state_image &image)
 {
-    // Opened without blocking, so that a FIFO in the file's place cannot hold up the start.
+    // Anything but a regular file is passed over before it is opened: even a moment's
+    // reader at a FIFO would let a writer waiting there through. The open below still
+    // does not block, should a FIFO take the file's place in between.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        return image_read::no_file;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // Only a name that leads nowhere is no file; any other failure (no permission, an

@@ -72,32 +72,32 @@ saved_home home_with_a_save()
 }
 
 // A FIFO in the state file's place is passed over like a missing file instead of holding
-// up the start, and the save at exit puts a regular file there. While the game runs, the
-// test looks again and again for a reader waiting at the FIFO (a writer can open it only
-// then), and there must never be one.
+// up the start, and the save at exit puts a regular file there. A writer waits at the FIFO
+// the whole time (through a second name, which the save leaves alone); any reader, even
+// for a moment, would let it through, and only the test itself may do that at the end.
 TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
 {
     const std::string home = make_temp_home();
     const std::string state = home + "/.shardfield-state";
-    ASSERT_EQ(mkfifo(state.c_str(), 0600), 0);
+    const std::string fifo = home + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(link(fifo.c_str(), state.c_str()), 0);
+    std::atomic<bool> released_by_test{false};
     std::atomic<bool> reader_seen{false};
-    std::thread watch([&] {
-        for (int i = 0; i < 40; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const int writer = open(state.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                // Once the save at exit has put a regular file there, anyone can open it:
-                // the watch is over, with nothing seen, should it outlast the game.
-                struct stat opened;
-                reader_seen = fstat(writer, &opened) == 0 && S_ISFIFO(opened.st_mode);
-                close(writer);
-                return;
-            }
-        }
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        reader_seen = !released_by_test;
+        if (fd >= 0)
+            close(fd);
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
     const ProgramRun run = run_game(home, 0, 1000);
-    watch.join();
-    EXPECT_FALSE(reader_seen) << "start-up waited at the FIFO";
+    released_by_test = true;
+    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0)
+        close(release);
+    EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, no_joystick);
     EXPECT_TRUE(std::filesystem::is_regular_file(state));

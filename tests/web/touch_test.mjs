@@ -148,12 +148,16 @@ test('on a phone in both orientations: touch controls beside or under the whole 
 
     assert.equal(await playByTouch(page, steps, out), Object.keys(dumps).length);
 
-    // Full screen and back by the touch button (a busy machine can take seconds to switch).
+    // Full screen and back by the touch button. The switch is over once the page has laid
+    // itself out for it: upright, the button moves up then, and a tap where it was before
+    // would miss it.
     const screen = await touchScreen(page);
     for (const want of [true, false]) {
       const full = await page.locator('#touch button[data-action="fullscreen"]').boundingBox();
       await screen.tap(full.x + full.width / 2, full.y + full.height / 2);
-      await page.waitForFunction(want => (document.fullscreenElement !== null) === want, want, { timeout: 15000 });
+      await page.waitForFunction(want => (document.fullscreenElement !== null) === want &&
+                                         document.documentElement.classList.contains('fullscreen') === want,
+                                 want, { timeout: 5000 });
     }
     assert.deepEqual(page.errors, []);
     await context.close();
