@@ -266,22 +266,25 @@ image_read read_image(const std::string &path, state_image &image)
     return found;
 }
 
+// Where transfer puts the high score in the body: after the five one-byte fields and the
+// score.
+constexpr std::size_t high_score_at = 5 + 4;
+
 // The high score a file holds: one whose version matched, with all four bytes of the
 // field there, as load_state would keep it.
 bool image_high(image_read found, const state_image &image, int32_t &high)
 {
-    constexpr std::size_t at = 5 + 4;  // after the one-byte fields and the score
     if ((found != image_read::whole && found != image_read::wrong_length) ||
-        image.available < at + 4)
+        image.available < high_score_at + 4)
         return false;
-    image_reader reader{image.body.data(), image.available, at};
+    image_reader reader{image.body.data(), image.available, high_score_at};
     reader.word(high);
     return true;
 }
 
 void put_high(unsigned char *body, int32_t high)
 {
-    image_writer writer{body, 5 + 4};
+    image_writer writer{body, high_score_at};
     writer.word(high);
 }
 
