@@ -17,7 +17,7 @@
 namespace shardfield {
 
 constexpr char replay_magic[8] = {'S', 'F', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint16_t replay_format = 1;                  // the one format this game reads
+constexpr uint16_t replay_format = 2;                  // the one format this game reads
 constexpr std::size_t max_replay_size = 16u << 20;    // bytes; some 40 hours of play
 constexpr std::size_t max_game_version_size = 64;     // bytes of the game's version text
 constexpr uint32_t full_check_every = 250;            // frames between checks of the frame
