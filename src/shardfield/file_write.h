@@ -1,7 +1,8 @@
 // shardfield/file_write: writes a file so that a failure never leaves half of it: the new
 // bytes go to a fresh file beside the old one, which is synced and renamed over it only
 // once complete. Used by the state file and the replay recorder; reports every failure
-// with perror, naming the file the failing call was about.
+// with perror, naming the file the failing call was about. Also opens the files the game
+// reads (the state file, the settings) without ever opening anything but a regular file.
 #pragma once
 
 #include <signal.h>
@@ -36,6 +37,13 @@ void abandon_replacement(replacement_file &file);
 // with SIGXFSZ: every write goes between these two.
 struct sigaction ignore_file_size_signal();
 void restore_file_size_signal(const struct sigaction &before);
+
+// Opens path for reading when it is a regular file; -1 otherwise, error then being the
+// errno of the failed open (or fstat), or 0 for something other than a regular file
+// there. Anything else is passed over before it is opened (even a moment's reader at a
+// FIFO lets a writer waiting there through), and the open does not block, should a FIFO
+// take the name's place in between.
+int open_regular_file(const std::string &path, int &error);
 
 // The folder path names its file in: "." for a bare name, "/" for one at the root.
 std::string folder_of(const std::string &path);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shardfield {
@@ -18,17 +17,13 @@ namespace shardfield {
 saved_state capture_saved_state(const std::string &path)
 {
     saved_state state;
-    // Opened as the game opens it: without waiting (a FIFO in its place), and only a
-    // regular file is read.
-    const int fd =
-        path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        state.kind = fd < 0 && errno != ENOENT && errno != ENOTDIR && !path.empty()
+    // Opened as the game opens it: only a regular file, never waited at.
+    int error = 0;
+    const int fd = path.empty() ? -1 : open_regular_file(path, error);
+    if (fd < 0) {
+        state.kind = error != 0 && error != ENOENT && error != ENOTDIR
                          ? saved_state_kind::unreadable
                          : saved_state_kind::none;
-        if (fd >= 0)
-            close(fd);
         return state;
     }
     state.kind = saved_state_kind::bytes;

@@ -3,9 +3,8 @@
 #include "shardfield/settings.h"
 
 #include "play/controls.h"
+#include "shardfield/file_write.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -421,19 +420,12 @@ int read_settings(const char *path, FILE *out)
     const std::string name = path != nullptr ? path : default_settings_path();
     if (name.empty())
         return 0;
-    // Non-blocking, so that a FIFO in its place cannot hold up the start.
-    const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int why = 0;
+    const int fd = open_regular_file(name, why);
     if (fd < 0) {
-        const int why = errno;
         if (why == ENOENT && path == nullptr)
             return 0;  // no settings file: the defaults
-        file_warning(name.c_str(), std::strerror(why), out);
-        return 1;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        file_warning(name.c_str(), "not a plain file", out);
+        file_warning(name.c_str(), why != 0 ? std::strerror(why) : "not a plain file", out);
         return 1;
     }
     // One byte more than is read, so that a file that goes on is known to.

@@ -210,30 +210,15 @@ struct state_image {
 // (a folder, a device, a FIFO, which is never waited at) counts as no file at all.
 image_read read_image(const std::string &path, state_image &image)
 {
-    // Anything but a regular file is passed over before it is opened: even a moment's
-    // reader at a FIFO would let a writer waiting there through. The open below still
-    // does not block, should a FIFO take the file's place in between.
-    struct stat named;
-    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
-        return image_read::no_file;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int error = 0;
+    const int fd = open_regular_file(path, error);
     if (fd < 0) {
         // Only a name that leads nowhere is no file; any other failure (no permission, an
         // I/O error, no descriptor left) hides a file that may hold a game.
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (error == 0 || error == ENOENT || error == ENOTDIR)
             return image_read::no_file;
-        image.error = errno;
+        image.error = error;
         return image_read::unreadable;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        image.error = errno;
-        close(fd);
-        return image_read::unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        return image_read::no_file;
     }
     FILE *file = fdopen(fd, "rb");
     if (file == nullptr) {

@@ -71,38 +71,66 @@ saved_home home_with_a_save()
     return saved;
 }
 
-// A FIFO in the state file's place is passed over like a missing file instead of holding
-// up the start, and the save at exit puts a regular file there. A writer waits at the FIFO
-// the whole time (through a second name, which the save leaves alone); any reader, even
-// for a moment, would let it through, and only the test itself may do that at the end.
+// A FIFO where the game reads a file (the state file, also while recording, and a settings
+// file) is passed over instead of holding up the start, and the save at exit puts a
+// regular state file in its place. A writer waits at the FIFO the whole time (through a
+// second name, which the save leaves alone); any reader, even for a moment, would let it
+// through, and only the test itself may do that at the end.
 TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
 {
-    const std::string home = make_temp_home();
-    const std::string state = home + "/.shardfield-state";
-    const std::string fifo = home + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(link(fifo.c_str(), state.c_str()), 0);
-    std::atomic<bool> released_by_test{false};
-    std::atomic<bool> reader_seen{false};
-    std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-        reader_seen = !released_by_test;
-        if (fd >= 0)
-            close(fd);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
-    const ProgramRun run = run_game(home, 0, 1000);
-    released_by_test = true;
-    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    if (release >= 0)
-        close(release);
-    EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, no_joystick);
-    EXPECT_TRUE(std::filesystem::is_regular_file(state));
-    EXPECT_EQ(std::filesystem::file_size(state), 2766u);
-    remove_tree(home);
+    struct fifo_case {
+        const char *name;
+        const char *fifo_at;             // in the home
+        std::vector<std::string> args;   // "~" stands for the home
+        std::string err_before;          // what comes before the joystick's warning
+    };
+    const fifo_case cases[] = {
+        {"the state file", ".shardfield-state", {}, ""},
+        {"the state file, recording", ".shardfield-state", {"--record", "~/run.sfr"}, ""},
+        {"the settings", "settings.ini", {"--settings", "~/settings.ini"},
+         "Warning: ~/settings.ini: not a plain file; the game starts with the default settings\n"},
+    };
+    for (const fifo_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = make_temp_home();
+        const auto in_home = [&](std::string text) {
+            for (std::size_t at; (at = text.find('~')) != std::string::npos;)
+                text.replace(at, 1, home);
+            return text;
+        };
+        const std::string state = home + "/.shardfield-state";
+        const std::string fifo = home + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        ASSERT_EQ(link(fifo.c_str(), (home + "/" + c.fifo_at).c_str()), 0);
+        std::atomic<bool> released_by_test{false};
+        std::atomic<bool> reader_seen{false};
+        std::thread writer([&] {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            reader_seen = !released_by_test;
+            if (fd >= 0)
+                close(fd);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
+        std::vector<std::string> args;
+        for (const std::string &arg : c.args)
+            args.push_back(in_home(arg));
+        ProgramSetup setup;
+        setup.env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", home}};
+        setup.timeout_s = 20;
+        setup.signal_after_ms = 1000;
+        const ProgramRun run = run_program(SHARDFIELD_EXE, "shardfield", args, setup);
+        released_by_test = true;
+        const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (release >= 0)
+            close(release);
+        EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, in_home(c.err_before) + no_joystick);
+        EXPECT_TRUE(std::filesystem::is_regular_file(state));
+        EXPECT_EQ(std::filesystem::file_size(state), 2766u);
+        remove_tree(home);
+    }
 }
 
 // Under a file-size limit the save fails with its reason, not with SIGXFSZ, and a warning
