@@ -47,6 +47,8 @@ int open_regular_file(const std::string &path, int &error);
 
 // The folder path names its file in: "." for a bare name, "/" for one at the root.
 std::string folder_of(const std::string &path);
+// The name of the file path names, without its folder.
+std::string name_of(const std::string &path);
 
 // Reports a failure as perror does: "<path>: <system error text>".
 void report_file_error(const std::string &path, int error);

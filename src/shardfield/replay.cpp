@@ -197,13 +197,6 @@ void end_recording_at_exit()
     finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
 }
 
-// The name of the file a path names, without its folder.
-std::string name_of(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Does path name the same place as the state file (the same folder and name, or, where
 // both are there, the same file)? The replay, renamed into place at the end, would take
 // the saved game's place.

@@ -273,11 +273,6 @@ void put_high(unsigned char *body, int32_t high)
     writer.word(high);
 }
 
-std::string state_folder()
-{
-    return folder_of(state_path);
-}
-
 // Is name "<state file's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
 bool is_temporary_name(const char *name, const std::string &state_name)
 {
@@ -298,10 +293,8 @@ bool is_temporary_name(const char *name, const std::string &state_name)
 void remove_stale_temporary_files()
 {
     constexpr time_t stale_after_s = 60;
-    const std::string folder = state_folder();
-    const std::size_t slash = state_path.rfind('/');
-    const std::string state_name =
-        slash == std::string::npos ? state_path : state_path.substr(slash + 1);
+    const std::string folder = folder_of(state_path);
+    const std::string state_name = name_of(state_path);
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
