@@ -152,6 +152,8 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
+}  // namespace
+
 std::string_view trim(std::string_view text)
 {
     while (!text.empty() && is_blank(text.front()))
@@ -161,8 +163,6 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
-// Equal but for the case of letters and the length of runs of blanks; name is written in
-// lower case with single spaces.
 bool same_name(std::string_view text, std::string_view name)
 {
     std::size_t i = 0;
@@ -180,6 +180,8 @@ bool same_name(std::string_view text, std::string_view name)
     }
     return i == text.size();
 }
+
+namespace {
 
 bool starts_with_name(std::string_view text, std::string_view name)
 {
@@ -413,8 +415,7 @@ SDLKey clash_with_title(action which, const input_type &input)
         return SDLK_UNKNOWN;
     if (input.key == SDLK_TAB && which != action::back_to_title)
         return SDLK_TAB;
-    const bool title_action = which == action::new_game || which == action::toggle_fullscreen;
-    if (title_action && input.mod == 0 &&
+    if (active(int(which), input_context::title) && input.mod == 0 &&
         (input.key == SDLK_BACKSPACE || input.key == SDLK_RETURN || input.key == SDLK_KP_ENTER ||
          input.key == SDLK_SPACE))
         return input.key;

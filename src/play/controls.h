@@ -77,6 +77,12 @@ SDLKey key_by_name(std::string_view name);
 // error_size bytes) and returns false.
 bool parse_binding(std::string_view text, binding_type &out, char *error, std::size_t error_size);
 
+// The text without the blanks (spaces and tabs) at its ends.
+std::string_view trim(std::string_view text);
+// Whether text is name but for the case of letters and the length of runs of blanks; name
+// is written in lower case with single spaces.
+bool same_name(std::string_view text, std::string_view name);
+
 // Whether an input of one action would take an input of another from it.
 bool inputs_clash(const input_type &a, const input_type &b);
 // A key the title screen keeps for itself that this action would take from it (Tab, which

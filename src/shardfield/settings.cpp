@@ -31,17 +31,17 @@ struct setting_type {
 // Every setting, in the example file's order; the controls first, in play's order of
 // actions, so that the index of a binding is its action's.
 constexpr std::array<setting_type, play::action_count + 4> settings_table = {{
-    {"rotate_left", setting_kind::binding, "turn the ship anticlockwise"},
-    {"rotate_right", setting_kind::binding, "turn the ship clockwise"},
-    {"thrust", setting_kind::binding, "fire the engine"},
-    {"fire", setting_kind::binding, "shoot"},
-    {"back_into_play", setting_kind::binding,
+    {play::action_names[0], setting_kind::binding, "turn the ship anticlockwise"},
+    {play::action_names[1], setting_kind::binding, "turn the ship clockwise"},
+    {play::action_names[2], setting_kind::binding, "fire the engine"},
+    {play::action_names[3], setting_kind::binding, "shoot"},
+    {play::action_names[4], setting_kind::binding,
      "bring the ship back at once after a crash, instead of waiting"},
-    {"back_to_title", setting_kind::binding, "leave for the title screen (the game stays pending)"},
-    {"pause", setting_kind::binding, "pause and go on"},
-    {"toggle_fullscreen", setting_kind::binding,
+    {play::action_names[5], setting_kind::binding, "leave for the title screen (the game stays pending)"},
+    {play::action_names[6], setting_kind::binding, "pause and go on"},
+    {play::action_names[7], setting_kind::binding,
      "switch between window and full screen (also on the title screen)"},
-    {"new_game", setting_kind::binding,
+    {play::action_names[8], setting_kind::binding,
      "on the title screen, start a new game (a pending one is dropped, as with START)"},
     {"turn_axis", setting_kind::axis,
      "the joystick axis that turns the ship (its negative side turns left), or none"},
@@ -71,30 +71,6 @@ struct wish_type {
     int turn_axis = play::default_turn_axis;
     display_settings_type display;
 };
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool same_word(std::string_view text, std::string_view word)
-{
-    if (text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != word[i])
-            return false;
-    return true;
-}
 
 int quoted_size(std::string_view text)
 {
@@ -201,9 +177,9 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
         return true;
     }
     case setting_kind::axis: {
-        const int axis = same_word(value, "none") ? play::no_axis
+        const int axis = play::same_name(value, "none") ? play::no_axis
                                                   : whole_number(value, play::max_axis);
-        if (axis == -1 && !same_word(value, "none")) {
+        if (axis == -1 && !play::same_name(value, "none")) {
             std::snprintf(error, message_size, "\"%.*s\" is not none or an axis from 0 to %d",
                           quoted_size(value), value.data(), play::max_axis);
             return false;
@@ -212,8 +188,8 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
         return true;
     }
     case setting_kind::scale: {
-        const int scale = same_word(value, "auto") ? 0 : whole_number(value, max_scale);
-        if (scale < 0 || (scale == 0 && !same_word(value, "auto"))) {
+        const int scale = play::same_name(value, "auto") ? 0 : whole_number(value, max_scale);
+        if (scale < 0 || (scale == 0 && !play::same_name(value, "auto"))) {
             std::snprintf(error, message_size, "\"%.*s\" is not auto or a whole number from 1 to %d",
                           quoted_size(value), value.data(), max_scale);
             return false;
@@ -222,16 +198,16 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
         return true;
     }
     case setting_kind::yes_no:
-        if (same_word(value, "yes") || same_word(value, "no")) {
-            wish.display.fullscreen = same_word(value, "yes") ? 1 : 0;
+        if (play::same_name(value, "yes") || play::same_name(value, "no")) {
+            wish.display.fullscreen = play::same_name(value, "yes") ? 1 : 0;
             return true;
         }
         std::snprintf(error, message_size, "\"%.*s\" is not yes or no", quoted_size(value),
                       value.data());
         return false;
     case setting_kind::fit:
-        if (same_word(value, "whole") || same_word(value, "fill")) {
-            wish.display.fit = same_word(value, "fill") ? fullscreen_fit::fill
+        if (play::same_name(value, "whole") || play::same_name(value, "fill")) {
+            wish.display.fit = play::same_name(value, "fill") ? fullscreen_fit::fill
                                                         : fullscreen_fit::whole;
             return true;
         }
@@ -326,7 +302,7 @@ std::string comment_lines(std::string_view text)
                 cut = width;
         }
         lines += "# " + std::string(text.substr(0, cut)) + "\n";
-        text = trim(text.substr(cut));
+        text = play::trim(text.substr(cut));
     }
     return lines;
 }
@@ -379,7 +355,7 @@ int read_settings_text(const char *file, std::string_view text, FILE *out)
         std::string_view line = raw;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        line = trim(line);
+        line = play::trim(line);
         if (line.empty() || line.front() == '#')
             continue;
         const std::size_t equals = line.find('=');
@@ -389,11 +365,11 @@ int read_settings_text(const char *file, std::string_view text, FILE *out)
             warnings.push_back({line_number, error});
             continue;
         }
-        const std::string_view key = trim(line.substr(0, equals));
-        const std::string_view value = trim(line.substr(equals + 1));
+        const std::string_view key = play::trim(line.substr(0, equals));
+        const std::string_view value = play::trim(line.substr(equals + 1));
         int index = -1;
         for (std::size_t i = 0; i < settings_table.size() && index < 0; ++i)
-            if (same_word(key, settings_table[i].name))
+            if (play::same_name(key, settings_table[i].name))
                 index = int(i);
         if (index < 0) {
             std::snprintf(error, sizeof error, "no setting is called \"%.*s\"", quoted_size(key),
