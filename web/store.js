@@ -98,7 +98,8 @@ Shardfield.store = (() => {
   }
 
   // A tab that holds the game answers every question; of two that ask at the same time the
-  // one with the smaller id wins. No answer within a moment: nobody holds it.
+  // one with the smaller id wins, and answers a larger one's question with its own (a tab
+  // that opened after it asked never heard it). No answer within a moment: nobody holds it.
   function claimByAsking() {
     return new Promise(resolve => {
       const channel = new BroadcastChannel(lockName);
@@ -116,6 +117,8 @@ Shardfield.store = (() => {
           channel.postMessage({ held: true });
         else if (state === 'asking' && (data.held || (data.ask && data.ask < tab)))
           settle(false);
+        else if (state === 'asking' && data.ask)
+          channel.postMessage({ ask: tab });
       };
       channel.postMessage({ ask: tab });
       setTimeout(() => state === 'asking' && settle(true), 200);

@@ -161,3 +161,34 @@ test('without Web Locks (plain HTTP from another machine) the tabs settle it amo
   assert.deepEqual([first.errors, second.errors].flat(), []);
   await context.close();
 });
+
+// A tab that opens while another is still asking never hears that first question: the
+// one asking must answer a later tab's question with its own, or both would hold the game.
+test('without Web Locks a tab still asking answers a tab that asks after it', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
+  // The later tab, as bare messages: it asks as soon as it hears the page ask, with an id
+  // larger than any page's, and counts the questions that come after its own.
+  const later = await context.newPage();
+  await later.goto(`${origin}/manifest.json`);
+  await later.evaluate(() => {
+    const channel = new BroadcastChannel('shardfield saved game');
+    window.asked = false;
+    window.answers = 0;
+    channel.onmessage = ({ data }) => {
+      if (data.ask && window.asked)
+        ++window.answers;
+      else if (data.ask) {
+        window.asked = true;
+        channel.postMessage({ ask: 'zzzz' });
+      }
+    };
+  });
+  const page = await openPage(context, '');
+  await waitForFrames(page, 3);
+  assert.equal(await later.evaluate(() => window.asked), true, 'the page asked');
+  assert.equal(await later.evaluate(() => window.answers), 1, 'the asking tab answered');
+  assert.equal(await page.isHidden('#notice'), true, 'and holds the game');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
