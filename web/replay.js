@@ -145,6 +145,15 @@ Shardfield.replay = (() => {
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
+  // This page's address less the options that only print a text and the replay watched.
+  function freshAddress() {
+    const query = new URLSearchParams(location.search);
+    query.delete('arg');
+    query.delete('replay');
+    const rest = query.toString();
+    return location.pathname + (rest ? '?' + rest : '');
+  }
+
   // The whole recording once the game has ended with it, or null.
   function finished() {
     try {
@@ -178,15 +187,18 @@ Shardfield.replay = (() => {
       return;
     if (Shardfield.page.running())
       Module._shardfield_save_replay();  // at the start of the game's next frame: copied
-    else if (ended && finished())
-      download(finished(), fileName);
+    else if (ended) {
+      const bytes = finished();
+      if (bytes)
+        download(bytes, fileName);
+    }
   }
 
   // The game has ended: its recording is whole, if it got that far, and offered beside Play
   // again.
   function end() {
     ended = true;
-    if (!recording || !finished())
+    if (!recording || !FS.analyzePath(recordPath).exists)
       return;
     const button = document.createElement('button');
     button.id = 'save-replay-end';
@@ -206,12 +218,8 @@ Shardfield.replay = (() => {
       Shardfield.page.notice(`The replay ${file.name} could not be read: ${error.message || error}`);
       return;
     }
-    const query = new URLSearchParams(location.search);
-    query.delete('replay');
-    query.delete('arg');
-    const rest = query.toString();
     try {
-      history.pushState({ shardfieldReplay: { name: file.name, bytes } }, '', location.pathname + (rest ? '?' + rest : ''));
+      history.pushState({ shardfieldReplay: { name: file.name, bytes } }, '', freshAddress());
     } catch (error) {
       Shardfield.page.notice(`The replay ${file.name} is too large for this browser to hand over: ${error.message || error}`);
       return;
@@ -264,5 +272,6 @@ Shardfield.replay = (() => {
     save,
     end,
     fileName,
+    freshAddress,
   };
 })();

@@ -49,12 +49,8 @@ function showMessages(offerAgain = false) {
 if (watching)
   again.textContent = 'Play a game';
 again.addEventListener('click', () => {
-  const query = new URLSearchParams(location.search);
-  query.delete('arg');
-  query.delete('replay');
-  const rest = query.toString();
   history.replaceState(null, '');  // nor a replay handed over to this entry (replay.js)
-  location.assign(location.pathname + (rest ? '?' + rest : ''));
+  location.assign(Shardfield.replay.freshAddress());
 });
 // The game's SDL still holds every key back from the page: the buttons take their own (the
 // one with the focus, Play again unless another has it).
@@ -165,6 +161,15 @@ function refuse(text) {
   showMessages(true);
 }
 
+// The game has ended or stopped: the page's parts let go of it (the store's lock waits
+// for the last save).
+function stopped() {
+  running = false;
+  Shardfield.driver.end();
+  Shardfield.store.release();
+  Shardfield.replay.end();
+}
+
 const seed = pageSeed();
 var Module = {
   canvas,
@@ -184,10 +189,7 @@ var Module = {
   print: text => { console.log(text); output.push(text); },
   printErr: text => { console.warn(text); output.push(text); },
   onExit: status => {
-    running = false;
-    Shardfield.driver.end();
-    Shardfield.store.release();
-    Shardfield.replay.end();
+    stopped();
     if (status !== 0)
       console.error('Shardfield ended with status ' + status);
     if (status !== 0 || watching) {
@@ -200,10 +202,7 @@ var Module = {
     });
   },
   onAbort: what => {
-    running = false;
-    Shardfield.driver.end();
-    Shardfield.replay.end();
-    Shardfield.store.release();
+    stopped();
     output.push('\nShardfield stopped: ' + what);
     showMessages();
   },

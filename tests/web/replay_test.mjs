@@ -137,7 +137,7 @@ test('a damaged replay gets the desktop\'s error on the page, and a changed seed
   };
   const cases = {
     'seed.sfr': changed(seedAt, kept[seedAt] ^ 1),
-    'later-format.sfr': changed(8, 2),
+    'later-format.sfr': changed(8, 3),
     'cut.sfr': kept.subarray(0, kept.length - 40),
     'trailing.sfr': Buffer.concat([kept, Buffer.from([0])]),
     'not-a-replay.sfr': Buffer.from('Shardfield State File\n2001.12.01\n'),
