@@ -3,7 +3,7 @@
 #include "shardfield/settings.h"
 
 #include "play/controls.h"
-#include "shardfield/file_write.h"
+#include "saved/file_write.h"
 
 #include <unistd.h>
 

@@ -5,12 +5,12 @@
 #include "shardfield/setup.h"
 
 #include "render/target.h"
-#include "shardfield/display.h"
-#include "shardfield/platform.h"
-#include "shardfield/replay.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "replay/replay.h"
 #include "shardfield/settings.h"
-#include "shardfield/state_file.h"
-#include "shardfield/window_scale.h"
+#include "saved/state_file.h"
+#include "platform/window_scale.h"
 
 #include <SDL_image.h>
 
@@ -450,7 +450,7 @@ SDL_Surface *open_desktop_window()
 
 // The page has one 480x272 canvas, which the browser scales; the game draws into a
 // surface the platform gives it. The desktop has a window of the game's own (see
-// shardfield/display).
+// platform/display).
 void open_display()
 {
     if (!display_switches()) {
@@ -558,7 +558,7 @@ void setup(int argc, char **argv)
 }
 
 // The page's one mode: 480x272 at 16 bits, double-buffered, in full screen when asked.
-// (The desktop's window and full screen are shardfield/display's.)
+// (The desktop's window and full screen are platform/display's.)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     if (!picture_mode_offered())

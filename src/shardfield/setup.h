@@ -1,6 +1,6 @@
 // shardfield/setup: the program's start-up and shutdown. Reads the command line and the
 // settings file, seeds rand, opens SDL video, the joystick and the display (the window or
-// full screen around the 480x272 picture, shardfield/display), loads the background and
+// full screen around the 480x272 picture, platform/display), loads the background and
 // the icon, sets the caption. Owns the joystick; called only by main.
 // The data directory alone lives in data_dir.cpp, so the tests can build it twice.
 #pragma once

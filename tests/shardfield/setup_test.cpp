@@ -1,7 +1,7 @@
 // Start-up inside the test process, on the dummy driver with the real pictures: what
 // setup leaves behind for the game, and the seeding of rand.
 #include "render/target.h"
-#include "shardfield/display.h"
+#include "platform/display.h"
 #include "shardfield/settings.h"
 #include "shardfield/setup.h"
 #include "support/events.h"

@@ -10,7 +10,7 @@
 #include "render/polar.h"
 #include "render/target.h"
 #include "support/events.h"
-#include "shardfield/state_file.h"
+#include "saved/state_file.h"
 #include "soak/guarded_surface.h"
 
 #include <SDL.h>
