@@ -13,7 +13,6 @@
 #include "replay/replay_file.h"
 #include "replay/replay_state.h"
 #include "replay/replay_viewer.h"
-#include "shardfield/setup.h"
 #include "saved/state_file.h"
 
 #include <SDL.h>
@@ -260,13 +259,15 @@ const char *played_path()
 }
 
 playback_ending ending_hook = nullptr;
+void (*program_shutdown)() = nullptr;
 
 [[noreturn]] void end_playback_with(int status)
 {
     std::fflush(stdout);
     if (ending_hook != nullptr)
         ending_hook(status);
-    finish();
+    if (program_shutdown != nullptr)
+        program_shutdown();
     end_program(status);
 }
 
@@ -444,6 +445,11 @@ void end_recording()
 bool playing_back()
 {
     return pb.on;
+}
+
+void set_program_shutdown(void (*shutdown)())
+{
+    program_shutdown = shutdown;
 }
 
 void set_playback_ending(playback_ending ending)

@@ -42,8 +42,13 @@ bool playing_back();
 // it, with true when it was written.
 void request_replay_copy(const std::string &path, void (*replay_copy_written)(bool));
 
-// For the tests. How a playback ends the program: finish() and end_program(status), unless
-// another function is set, which must not return either (a test's throws).
+// What closes the program's own parts (SDL, the display) before a playback ends the
+// program from within a loop: the start-up sets its shutdown here. Nothing by default.
+void set_program_shutdown(void (*shutdown)());
+
+// For the tests. How a playback ends the program: the shutdown above and
+// end_program(status), unless another function is set, which must not return either (a
+// test's throws).
 using playback_ending = void (*)(int status);
 void set_playback_ending(playback_ending ending);
 // Ends any recording or playback without a word (a recording's fresh file is removed) and

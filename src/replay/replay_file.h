@@ -16,6 +16,10 @@
 
 namespace shardfield {
 
+// The game's version: in the version line (--version) and in the header of every replay
+// it records, so that a replay of another version is known as one.
+constexpr const char *game_version = "1.1.0 (2002.04.20)";
+
 constexpr char replay_magic[8] = {'S', 'F', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr uint16_t replay_format = 2;                  // the one format this game reads
 constexpr std::size_t max_replay_size = 16u << 20;    // bytes; some 40 hours of play

@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "replay/replay.h"
+#include "replay/replay_file.h"
 #include "shardfield/settings.h"
 #include "saved/state_file.h"
 #include "platform/window_scale.h"
@@ -539,6 +540,7 @@ std::size_t icon_mask_size(int width, int height)
 
 void setup(int argc, char **argv)
 {
+    set_program_shutdown(finish);  // a playback ends the program from within a loop
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
     read_settings(settings_path, stderr);

@@ -16,8 +16,6 @@ namespace shardfield {
 // (render/target.h); setup opens them and hands them over.
 extern SDL_Joystick *js;  // joystick 0 when one could be opened, else null
 
-constexpr const char *game_version = "1.1.0 (2002.04.20)";  // in the version line
-
 // The data directory fixed at build time, and the two pictures under it.
 const char *data_dir();
 const char *background_path();
