@@ -41,14 +41,15 @@ long largest_window_icon();
 
 // Claims the saved game for this copy of the game, once, before the state file is read:
 // true when no other copy (another process on the same HOME, another tab of the page) holds
-// it. A copy that is refused plays without saving its game; only a higher high score it
+// it. The desktop holds a lock on the saved game's lock file (platform/file_lock) for it. A copy that is refused plays without saving its game; only a higher high score it
 // reaches is merged into the file.
-bool claim_saved_game(const char *state_path);
+bool claim_saved_game(const char *lock_path);
 
 // Called once the state file has been read. From then on, should the connection to the
 // window system be lost under the game (the X server ends with the desktop session, or
-// xkill), the game is saved before the program ends. Nothing in the browser.
-void save_on_lost_display();
+// xkill), save is called (the saved game's, with plain POSIX calls only) before the
+// program ends. Nothing in the browser.
+void save_on_lost_display(void (*save)());
 
 // The words of the C library's generator, the state rand() draws from, beginning at its
 // rear tap: the same words for the same seed and draws on the desktop (glibc's own

@@ -1,8 +1,8 @@
 // The desktop side of the platform seam (the window and its picture are platform/display).
 #include "platform/platform.h"
 
+#include "platform/file_lock.h"
 #include "render/target.h"
-#include "saved/state_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -40,21 +40,21 @@ namespace {
 int claim_fd = -1;  // the lock file whose byte 0 this copy holds, -1 while it holds none
 }  // namespace
 
-// The claim is a lock on byte 0 of "<state file>.lock", kept until the program ends; the
+// The claim is a lock on byte 0 of the lock file, kept until the program ends; the
 // file itself is never removed, since a copy that removed it while another opened it
 // would leave two copies holding locks on two different files. Where no lock can be had
 // for another reason (a folder that cannot be written, a file system without locks) the
 // copy plays and saves as it always did: the save's fresh reading of the high score still
 // keeps the larger one.
-bool claim_saved_game(const char *state_path)
+bool claim_saved_game(const char *lock_path)
 {
     if (claim_fd >= 0)
         close(claim_fd);  // a new claim replaces the last (the tests load again and again)
     claim_fd = -1;
-    const int fd = open_state_lock(state_path, true);
+    const int fd = open_lock_file(lock_path, true);
     if (fd < 0)
         return true;
-    const int result = lock_state_byte(fd, 0);
+    const int result = lock_file_byte(fd, 0);
     if (result != 0) {
         close(fd);
         return result != EAGAIN;

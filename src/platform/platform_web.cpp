@@ -10,12 +10,8 @@
 #include "platform/platform.h"
 
 #include "play/game.h"
-#include "play/world.h"
 #include "render/target.h"
 #include "platform/glibc_random.h"
-#include "replay/replay.h"
-#include "shardfield/setup.h"
-#include "saved/state_file.h"
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -194,7 +190,7 @@ long largest_window_icon()
     return 0;  // the page has no window icon to limit
 }
 
-void save_on_lost_display()
+void save_on_lost_display(void (*)())
 {
     // The page's display cannot go away under the game.
 }
@@ -365,22 +361,6 @@ extern "C" int SDL_NumJoysticks(void)
     return connected_gamepads();
 }
 
-// The page's storage hooks: the game as it stands is written to the state file, as a
-// closed window would have it (a game in progress has its score count for the high
-// score), and handed to the browser's storage. Called when the page is hidden or closed.
-extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_now()
-{
-    using namespace play;
-    if (shardfield::state_path.empty())
-        return;  // not started yet: nothing loaded, nothing to keep
-    const int32_t kept_high = high;
-    if (game_pending == 1 && score >= high)
-        high = score;
-    shardfield::save_state();
-    high = kept_high;  // the running game and title go on as they were
-    shardfield::persist_state();
-}
-
 // The page's visibility and focus, as the SDL 1.2 active events the desktop's window gives
 // (the browser's SDL sends only SDL 2 window events, which the game does not know).
 namespace {
@@ -411,30 +391,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_page_focused(int focused)
 extern "C" EMSCRIPTEN_KEEPALIVE int shardfield_paused()
 {
     return play::paused != 0;
-}
-
-// A gamepad the browser has shown the page since the start (it shows one only after a
-// button press): opened as the start-up opens one, unless one is open already.
-extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_open_gamepad(int index)
-{
-    if (shardfield::js == nullptr)
-        shardfield::js = SDL_JoystickOpen(index);
-}
-
-// The page's "save the replay" (web/replay.js): a complete replay of the run so far, written
-// beside the recording at the start of the next frame; the page hears where, or that there
-// is none (nothing recorded, or the recording has ended).
-EM_JS(void, page_replay_copied, (const char *path, int written), {
-    if (Module['replayCopied'])
-        Module['replayCopied'](UTF8ToString(path), written !== 0);
-});
-
-extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_replay()
-{
-    static std::string copy_path;
-    copy_path = shardfield::replay_options.record_path + ".copy";
-    shardfield::request_replay_copy(
-        copy_path, [](bool written) { page_replay_copied(copy_path.c_str(), written ? 1 : 0); });
 }
 
 // For the test driver: the frame as the game drew it, and how many have been shown.

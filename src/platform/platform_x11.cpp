@@ -11,8 +11,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "saved/state_file.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +52,7 @@ XIOErrorHandler earlier_io_error_handler = nullptr;  // SDL's or Xlib's, called 
 XErrorHandler earlier_error_handler = nullptr;       // the same for X errors
 bool in_error_handler = false;  // the X error handler from before is running
 bool saved_on_error = false;    // the game has been saved on the way out
+void (*save_the_game)() = nullptr;  // what saves it, from save_on_lost_display
 
 // Tells why the program ends and saves the game, once. No X call may be made any more; the
 // world is as the last whole step of a frame left it (the connection is only read between
@@ -64,7 +63,8 @@ void save_on_the_way_out(const char *why)
         return;
     saved_on_error = true;
     std::fprintf(stderr, "\nError: %s; the game is saved before the program ends.\n", why);
-    save_state();
+    if (save_the_game != nullptr)
+        save_the_game();
 }
 
 // Xlib calls this once the connection to the X server is lost, and ends the program when
@@ -184,13 +184,16 @@ long largest_window_icon()
 #endif
 }
 
-void save_on_lost_display()
+void save_on_lost_display(void (*save)())
 {
 #if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    save_the_game = save;
     // Set after SDL's own, which they then call in turn.
     earlier_io_error_handler = XSetIOErrorHandler(save_on_io_error);
     earlier_error_handler = XSetErrorHandler(note_x_error);
     std::atexit(save_if_ending_on_x_error);
+#else
+    (void)save;  // no X connection here to be lost
 #endif
 }
 

@@ -1,8 +1,9 @@
 #include "saved/state_file.h"
 
 #include "play/world.h"
-#include "saved/file_write.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
+#include "saved/file_write.h"
 
 #include <algorithm>
 #include <array>
@@ -328,11 +329,11 @@ bool write_state_image(const unsigned char *image, std::size_t size)
 // The descriptor to close once saved, or -1.
 int lock_saves()
 {
-    const int fd = open_state_lock(state_path, false);
+    const int fd = open_lock_file(state_lock_path(state_path), false);
     if (fd < 0)
         return -1;
     for (int tries = 0; tries < 500; ++tries) {
-        const int result = lock_state_byte(fd, 1);
+        const int result = lock_file_byte(fd, 1);
         if (result != EAGAIN)
             break;  // taken, or locks do not work here
         const timespec pause{0, 10 * 1000 * 1000};
@@ -403,31 +404,9 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
-int open_state_lock(const std::string &state_file, bool create)
+std::string state_lock_path(const std::string &state_file)
 {
-    const std::string path = state_file + ".lock";
-    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = create ? open(path.c_str(), flags | O_CREAT, 0600) : open(path.c_str(), flags);
-    if (fd < 0)
-        return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int lock_state_byte(int fd, int byte)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
-        return 0;
-    return errno == EACCES ? EAGAIN : errno;
+    return state_file + ".lock";
 }
 
 state_read read_state_file(const std::string &path, int *error)
@@ -497,7 +476,7 @@ void load_state()
         report_no_home();
         return;
     }
-    if (!claim_saved_game(state_path.c_str())) {
+    if (!claim_saved_game(state_lock_path(state_path).c_str())) {
         state_save_rule = save_rule::high_score_only;
         std::fprintf(stderr,
                      "Warning: another copy of the game is running on the saved game in %s;"

@@ -36,14 +36,10 @@ void load_state();
 // nothing without a path.
 void save_state();
 
-// The lock file "<state_file>.lock", opened (made, with create) without following a link;
-// -1 when it cannot be, or is no regular file. Its byte 0 is held for the whole run by the
-// copy whose saved game it is, byte 1 by any copy for the moment of its save.
-int open_state_lock(const std::string &state_file, bool create);
-// Takes the write lock on one byte of it without waiting (an open-file-description lock,
-// let go when the descriptor is closed or the program ends): 0 when taken, EAGAIN when
-// another copy holds it, another errno when locks do not work there.
-int lock_state_byte(int fd, int byte);
+// The lock file beside the state file, "<state_file>.lock" (platform/file_lock). Its byte
+// 0 is held for the whole run by the copy whose saved game it is (claim_saved_game), byte
+// 1 by any copy for the moment of its save.
+std::string state_lock_path(const std::string &state_file);
 
 // "<home>/.shardfield-state", the home being HOME or, when that is unset or empty, the
 // password entry's; "" when neither exists.

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     quit_on_hangup();
     shardfield::start_run();  // the state file, or the state a replay to play began with
     if (!shardfield::playing_back())
-        shardfield::save_on_lost_display();
+        shardfield::save_on_lost_display(shardfield::save_state);
 
     // The title hands over to the game and back through game_pending; either of them
     // returns non-zero when the player asks to quit the program.
