@@ -1,12 +1,12 @@
 #include "platform/display.h"
 
-#include "shardfield/settings.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace shardfield {
+
+display_settings_type display_settings;
 
 using render::screen_depth;
 using render::screen_height;

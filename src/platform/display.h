@@ -5,7 +5,8 @@
 // as before. Owns the display surface SDL opened and the picture, render::screen: a
 // surface of its own that no change of display touches, so that every frame stays the
 // game's exactly. setup opens the displays and handles their failures; play and the title
-// reach it through render's hooks. Draws nothing of the game itself.
+// reach it through render's hooks. Draws nothing of the game itself. Owns the display
+// settings too, which shardfield/settings sets from the settings file.
 #pragma once
 
 #include "render/target.h"
@@ -13,6 +14,20 @@
 #include <SDL.h>
 
 namespace shardfield {
+
+// The display as the player set it: shardfield/settings reads it from the settings file.
+constexpr int max_scale = 16;  // the window's first size: 16 x 480 x 272 at most
+
+// How full screen enlarges the picture: by the largest whole number that fits, centred on
+// black, or stretched by SDL to the screen's height (unequal pixels).
+enum class fullscreen_fit { whole, fill };
+
+struct display_settings_type {
+    int scale = 0;       // the window's first size as a multiple of 480 x 272; 0: auto
+    int fullscreen = 0;  // 1: start in full screen, as --fullscreen
+    fullscreen_fit fit = fullscreen_fit::whole;
+};
+extern display_settings_type display_settings;
 
 // The largest whole-number scale at which 480x272 fits into w x h (1 when nothing larger
 // fits, also on a display smaller than the picture), with the picture centred.

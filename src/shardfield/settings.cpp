@@ -16,8 +16,6 @@
 
 namespace shardfield {
 
-display_settings_type display_settings;
-
 namespace {
 
 enum class setting_kind { binding, axis, scale, yes_no, fit };
