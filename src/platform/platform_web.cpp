@@ -9,9 +9,9 @@
 // for it, so that a seed gives the same game as on the desktop.
 #include "platform/platform.h"
 
+#include "platform/glibc_random.h"
 #include "play/game.h"
 #include "render/target.h"
-#include "platform/glibc_random.h"
 
 #include <emscripten.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 #include "replay/proof.h"
 
+#include "platform/platform.h"
 #include "play/game.h"
 #include "play/window.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "platform/platform.h"
 #include "title/title.h"
 
 #include <SDL.h>

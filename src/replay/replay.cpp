@@ -5,14 +5,14 @@
 // way a recording can end beside the way its playback ends there.
 #include "replay/replay.h"
 
+#include "platform/platform.h"
 #include "play/input.h"
 #include "play/window.h"
-#include "saved/file_write.h"
-#include "platform/platform.h"
 #include "replay/proof.h"
 #include "replay/replay_file.h"
 #include "replay/replay_state.h"
 #include "replay/replay_viewer.h"
+#include "saved/file_write.h"
 #include "saved/state_file.h"
 
 #include <SDL.h>

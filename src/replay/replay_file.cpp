@@ -3,8 +3,8 @@
 // one shows in all three.
 #include "replay/replay_file.h"
 
-#include "render/target.h"
 #include "platform/platform.h"
+#include "render/target.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "saved/state_file.h"
 
-#include "play/world.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
+#include "play/world.h"
 #include "saved/file_write.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The entry point: start-up, then the title screen and the game in turn, then shutdown.
 // Every failure ends the program inside setup(); reaching the end means status 0.
-#include "play/game.h"
 #include "platform/platform.h"
+#include "play/game.h"
 #include "replay/replay.h"
-#include "shardfield/setup.h"
 #include "saved/state_file.h"
+#include "shardfield/setup.h"
 #include "title/title.h"
 
 #include <signal.h>

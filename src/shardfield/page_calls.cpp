@@ -3,8 +3,8 @@
 // late, and asks for a copy of the replay so far. They sit here, with the program, since
 // they reach the saved game, the joystick the start-up owns and the recorder; the browser's
 // side of the platform seam (platform/platform_web.cpp) reaches none of them.
-#include "play/world.h"
 #include "platform/platform.h"
+#include "play/world.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
 #include "shardfield/setup.h"

@@ -4,14 +4,14 @@
 // joystick, the display and its full-screen switch, the background and the icon.
 #include "shardfield/setup.h"
 
-#include "render/target.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/window_scale.h"
+#include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
-#include "shardfield/settings.h"
 #include "saved/state_file.h"
-#include "platform/window_scale.h"
+#include "shardfield/settings.h"
 
 #include <SDL_image.h>
 

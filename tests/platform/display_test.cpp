@@ -1,7 +1,7 @@
 // Where the picture lies on a display of any size, how it is enlarged onto it, and how a
 // point of the display maps back onto the picture (for the mouse on the title screen).
-#include "render/target.h"
 #include "platform/display.h"
+#include "render/target.h"
 #include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>

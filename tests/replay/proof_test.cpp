@@ -3,12 +3,12 @@
 // change with any part of the world or any pixel of the frame.
 #include "replay/proof.h"
 
+#include "platform/glibc_random.h"
+#include "platform/platform.h"
 #include "play/game.h"
 #include "play/window.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "platform/glibc_random.h"
-#include "platform/platform.h"
 #include "saved/state_file.h"
 #include "support/screen_fixture.h"
 #include "title/title.h"

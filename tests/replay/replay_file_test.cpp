@@ -2,8 +2,8 @@
 // and a damaged file is refused with a reason that says what is wrong and where.
 #include "replay/replay_file.h"
 
-#include "support/run_program.h"
 #include "support/events.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "render/target.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
-#include "support/events.h"
 #include "support/alloc_counter.h"
+#include "support/events.h"
 #include "support/screen_fixture.h"
 #include "title/title.h"
 

@@ -27,8 +27,8 @@
 #include "play/world.h"
 #include "render/target.h"
 #include "replay/replay.h"
-#include "shardfield/setup.h"
 #include "saved/state_file.h"
+#include "shardfield/setup.h"
 #include "support/events.h"
 #include "title/title.h"
 
