@@ -6,6 +6,7 @@
 #include "replay/replay.h"
 
 #include "platform/platform.h"
+#include "platform/printable.h"
 #include "play/input.h"
 #include "play/window.h"
 #include "replay/proof.h"
@@ -112,7 +113,7 @@ void finish_recording(const replay_end &end)
     restore_file_size_signal(before);
     if (!saved)
         std::fprintf(stderr, "Error: the replay could not be saved as %s\n",
-                     rec.file.target.c_str());
+                     printable(rec.file.target).c_str());
 }
 
 // A complete replay of the run so far, written to copy_path: the file as it stands with
@@ -157,7 +158,7 @@ void record_pass_begins()
         std::fprintf(stderr,
                      "Warning: the replay %s has reached the most a replay holds; the rest"
                      " of the run is not recorded.\n",
-                     rec.file.target.c_str());
+                     printable(rec.file.target).c_str());
         finish_recording({replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}});
         return;
     }
@@ -253,9 +254,10 @@ struct playback_type {
 };
 playback_type pb;
 
-const char *played_path()
+// The replay's name as the messages show it.
+std::string played_path()
 {
-    return replay_options.play_path.c_str();
+    return printable(replay_options.play_path);
 }
 
 playback_ending ending_hook = nullptr;
@@ -274,7 +276,7 @@ void (*program_shutdown)() = nullptr;
 [[noreturn]] void differs(uint32_t frame)
 {
     std::fprintf(stderr, "Error: %s: the replay differs from the recorded game at frame %u\n",
-                 played_path(), unsigned(frame));
+                 played_path().c_str(), unsigned(frame));
     end_playback_with(1);
 }
 
@@ -307,17 +309,17 @@ void check_frame()
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - pb.started).count();
         std::printf("%s: %u frames in %.3f seconds, %.1f frames per second, verified\n",
-                    played_path(), unsigned(end.frames), seconds,
+                    played_path().c_str(), unsigned(end.frames), seconds,
                     seconds > 0 ? end.frames / seconds : 0.0);
     } else {
-        std::printf("%s: %u frames, verified\n", played_path(), unsigned(end.frames));
+        std::printf("%s: %u frames, verified\n", played_path().c_str(), unsigned(end.frames));
     }
     end_playback_with(0);
 }
 
 [[noreturn]] void stopped_by_viewer()
 {
-    std::printf("%s: stopped at frame %u of %u\n", played_path(), unsigned(pb.frame),
+    std::printf("%s: stopped at frame %u of %u\n", played_path().c_str(), unsigned(pb.frame),
                 unsigned(pb.contents.end.frames));
     end_playback_with(0);
 }
@@ -380,7 +382,7 @@ void prepare_replay(unsigned int &seed)
     if (!replay_options.play_path.empty()) {
         std::string error;
         if (!load_replay(replay_options.play_path, pb.data, pb.contents, error)) {
-            std::fprintf(stderr, "Error: %s\n", error.c_str());
+            std::fprintf(stderr, "Error: %s\n", printable(error).c_str());
             std::exit(1);
         }
         const std::string &recorded_by = pb.contents.header.game_version;
@@ -388,7 +390,7 @@ void prepare_replay(unsigned int &seed)
             std::fprintf(stderr,
                          "Warning: %s was recorded by Shardfield %s; this is %s, which may"
                          " play it otherwise.\n",
-                         played_path(), recorded_by.c_str(), game_version);
+                         played_path().c_str(), printable(recorded_by).c_str(), game_version);
         pb.at = pb.contents.body_at;
         pb.on = true;
         seed = pb.contents.header.seed;
@@ -396,12 +398,12 @@ void prepare_replay(unsigned int &seed)
     if (!replay_options.record_path.empty()) {
         const std::string &path = replay_options.record_path;
         if (const char *refused = refusal_to_record(path)) {
-            std::fprintf(stderr, "Error: cannot record a replay as %s: %s\n", path.c_str(),
-                         refused);
+            std::fprintf(stderr, "Error: cannot record a replay as %s: %s\n",
+                         printable(path).c_str(), refused);
             std::exit(1);
         }
         if (!begin_replacement(path, rec.file)) {
-            std::fprintf(stderr, "Error: cannot record a replay as %s\n", path.c_str());
+            std::fprintf(stderr, "Error: cannot record a replay as %s\n", printable(path).c_str());
             std::exit(1);
         }
         rec.on = true;

@@ -1,5 +1,6 @@
 #include "replay/replay_state.h"
 
+#include "platform/printable.h"
 #include "play/world.h"
 #include "saved/file_write.h"
 #include "saved/state_file.h"
@@ -63,7 +64,7 @@ bool load_saved_state(const saved_state &state, const std::string &replay)
         if (fd >= 0)
             unlink(path.c_str());
         std::fprintf(stderr, "Error: %s: the state it was recorded from cannot be set up: %s\n",
-                     replay.c_str(), std::strerror(error));
+                     printable(replay).c_str(), std::strerror(error));
         return false;
     }
     const state_read read = read_state_file(path);
@@ -73,7 +74,7 @@ bool load_saved_state(const saved_state &state, const std::string &replay)
         std::fprintf(stderr,
                      "Warning: the saved game %s was recorded from is damaged and has been"
                      " dropped; the scores are kept.\n",
-                     replay.c_str());
+                     printable(replay).c_str());
     }
     return true;
 }

@@ -1,7 +1,10 @@
 #include "saved/file_write.h"
 
+#include "platform/printable.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,8 +81,7 @@ std::string name_of(const std::string &path)
 
 void report_file_error(const std::string &path, int error)
 {
-    errno = error;
-    std::perror(path.c_str());
+    std::fprintf(stderr, "%s: %s\n", printable(path).c_str(), std::strerror(error));
 }
 
 bool begin_replacement(const std::string &target, replacement_file &file)

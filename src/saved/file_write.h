@@ -50,7 +50,8 @@ std::string folder_of(const std::string &path);
 // The name of the file path names, without its folder.
 std::string name_of(const std::string &path);
 
-// Reports a failure as perror does: "<path>: <system error text>".
+// Reports a failure as perror does, "<path>: <system error text>", the path made
+// printable.
 void report_file_error(const std::string &path, int error);
 
 }  // namespace shardfield

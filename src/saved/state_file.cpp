@@ -2,6 +2,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/platform.h"
+#include "platform/printable.h"
 #include "play/world.h"
 #include "saved/file_write.h"
 
@@ -355,7 +356,7 @@ void report_not_saved()
     struct stat old_file;
     if (stat(state_path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
         std::fprintf(stderr, "Warning: %s not saved; %s is kept as it was.\n",
-                     what_was_not_saved(), state_path.c_str());
+                     what_was_not_saved(), printable(state_path).c_str());
     else
         std::fprintf(stderr, "Warning: %s not saved.\n", what_was_not_saved());
 }
@@ -481,7 +482,7 @@ void load_state()
         std::fprintf(stderr,
                      "Warning: another copy of the game is running on the saved game in %s;"
                      " this one will not save its game, only a higher high score.\n",
-                     state_path.c_str());
+                     printable(state_path).c_str());
     }
     int error = 0;
     const state_read read = read_state_file(state_path, &error);
@@ -490,14 +491,14 @@ void load_state()
         std::fprintf(stderr,
                      "Warning: the saved game in %s could not be read (%s); it is left as it"
                      " is, and this run will save nothing.\n",
-                     state_path.c_str(), std::strerror(error));
+                     printable(state_path).c_str(), std::strerror(error));
     } else if (read == state_read::wrong_length ||
                (read == state_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
                      " the scores are kept.\n",
-                     state_path.c_str());
+                     printable(state_path).c_str());
     }
 }
 
@@ -509,7 +510,7 @@ void save_state()
         std::fprintf(stderr,
                      "Warning: nothing was saved, so that %s, which could not be read, is"
                      " left as it was.\n",
-                     state_path.c_str());
+                     printable(state_path).c_str());
         return;
     }
 
@@ -526,7 +527,7 @@ void save_state()
         std::fprintf(stderr,
                      "Warning: the saved game in %s could not be read again before saving"
                      " (%s); it is left as it is.\n",
-                     state_path.c_str(), std::strerror(on_disk.error));
+                     printable(state_path).c_str(), std::strerror(on_disk.error));
         report_not_saved();
     } else if (image_to_save(found, on_disk, image) &&
                !write_state_image(image.data(), image.size())) {
@@ -536,7 +537,7 @@ void save_state()
         std::fprintf(stderr,
                      "Warning: the game in progress was not saved: another copy of the game"
                      " holds the saved game in %s.\n",
-                     state_path.c_str());
+                     printable(state_path).c_str());
 
     if (save_lock >= 0)
         close(save_lock);

@@ -202,6 +202,33 @@ TEST_F(ReplayProgram, AStrayingPlaybackIsCaughtAtTheFrameItStrays)
     }
 }
 
+// What the file and its name bring reaches the terminal with its controls escaped: the
+// version text of the game that recorded it, in the warning, and the name, in every line.
+TEST_F(ReplayProgram, TheReplaysTextsAreShownWithTheirControlsEscaped)
+{
+    std::string bytes = read_file(replays + "title.sfr");
+    const std::string version = "\x1b]0;pwn\x07\xc2\x9b" "2J\x9b" "31m!x";
+    ASSERT_EQ(std::size_t(bytes[10]), version.size());
+    bytes.replace(11, version.size(), version);
+    const std::string path = home + "/\x1b[31mrun.sfr";
+    const std::string shown = home + "/\\x1b[31mrun.sfr";
+    write_file(path, bytes);
+    const ProgramRun played = run({"--timedemo", path});
+    EXPECT_EQ(played.status, 0);
+    EXPECT_EQ(played.err, "Warning: " + shown +
+                              " was recorded by Shardfield \\x1b]0;pwn\\x07\\xc2\\x9b2J\\x9b31m!x;"
+                              " this is 1.1.0 (2002.04.20), which may play it otherwise.\n" +
+                              no_joystick);
+    EXPECT_GE(verified_seconds(played, shown), 0.0) << played.out;
+
+    bytes.back() = char(bytes.back() ^ 1);  // the end's world hash
+    write_file(path, bytes);
+    const ProgramRun differs = run({"--timedemo", path});
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_NE(differs.err.find("Error: " + shown + ": the replay differs"), std::string::npos)
+        << differs.err;
+}
+
 // The state file is neither read (a pending game there changes nothing) nor written (not
 // a byte, not its time); a HOME without one stays without one.
 TEST_F(ReplayProgram, APlaybackLeavesTheStateFileAlone)
