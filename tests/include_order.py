@@ -2,7 +2,7 @@
 """The folders of src/ include each other one way only, from the program down to the
 renderer, so that each can be read, built and tested with only what lies below it:
 
-    shardfield -> replay -> saved -> platform -> title -> play -> render
+    shardfield -> scores -> replay -> saved -> platform -> title -> play -> render
 
 A file may include its own folder's headers and those of any folder after its own. Prints
 every include that runs the other way (or names a folder the order does not know) and
@@ -11,7 +11,7 @@ import pathlib
 import re
 import sys
 
-ORDER = ["shardfield", "replay", "saved", "platform", "title", "play", "render"]
+ORDER = ["shardfield", "scores", "replay", "saved", "platform", "title", "play", "render"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.MULTILINE)
 
 
@@ -39,13 +39,13 @@ def self_test():
             "render/line.h": '#include "play/world.h"\n',        # upwards
             "play/game.cpp": '#include "render/line.h"\n#include "play/world.h"\n',
             "shardfield/main.cpp": '#include "title/title.h"\n',
-            "scores/table.cpp": '#include "play/world.h"\n',     # not in the order
+            "extra/table.cpp": '#include "play/world.h"\n',      # not in the order
         }
         for name, text in files.items():
             (src / name).parent.mkdir(parents=True, exist_ok=True)
             (src / name).write_text(text)
         found = sorted((str(path), folder) for path, folder in wrong_includes(src))
-        expected = [("src/render/line.h", "play"), ("src/scores/table.cpp", "play")]
+        expected = [("src/extra/table.cpp", "play"), ("src/render/line.h", "play")]
         if found != expected:
             print(f"self-test: found {found}, expected {expected}")
             return 1

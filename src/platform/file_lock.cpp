@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <cerrno>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,19 @@ int lock_file_byte(int fd, int byte)
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
         return 0;
     return errno == EACCES ? EAGAIN : errno;
+}
+
+int wait_for_file_byte(int fd, int byte)
+{
+    int result = EAGAIN;
+    for (int tries = 0; tries < 500 && result == EAGAIN; ++tries) {
+        result = lock_file_byte(fd, byte);
+        if (result == EAGAIN) {
+            const timespec pause{0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    return result;
 }
 
 }  // namespace shardfield

@@ -18,4 +18,9 @@ int open_lock_file(const std::string &path, bool create);
 // when locks do not work there.
 int lock_file_byte(int fd, int byte);
 
+// The same, waiting a few seconds at most for a copy that holds it (one stuck in its
+// write): 0 when taken, EAGAIN when it was still held, another errno when locks do not
+// work there.
+int wait_for_file_byte(int fd, int byte);
+
 }  // namespace shardfield

@@ -9,10 +9,19 @@ namespace {
 constexpr int degree = 31;     // words of state
 constexpr int separation = 3;  // the front tap runs this far ahead of the rear one
 
-int32_t state[degree];
-int front = 0;  // indices into state: the two taps
-int rear = 0;
-bool seeded = false;
+struct generator_type {
+    int32_t state[degree];
+    int front = 0;  // indices into state: the two taps
+    int rear = 0;
+    bool seeded = false;
+};
+generator_type generator{};
+generator_type aside{};  // the one set aside
+
+int32_t (&state)[degree] = generator.state;
+int &front = generator.front;
+int &rear = generator.rear;
+bool &seeded = generator.seeded;
 
 int32_t step()
 {
@@ -55,6 +64,17 @@ void glibc_state(uint32_t (&words)[degree])
         glibc_srand(1);
     for (int i = 0; i < degree; ++i)
         words[i] = uint32_t(state[(rear + i) % degree]);
+}
+
+void glibc_set_aside()
+{
+    aside = generator;
+    generator = {};
+}
+
+void glibc_take_back()
+{
+    generator = aside;
 }
 
 int glibc_rand()

@@ -14,5 +14,9 @@ int glibc_rand();  // 0..RAND_MAX (2^31 - 1); before any glibc_srand, as after g
 // The 31 words of the state, beginning at the rear tap (the order is the same whatever
 // the position, so glibc's own state can be compared word for word).
 void glibc_state(uint32_t (&words)[31]);
+// The whole generator set aside (a fresh one, as before any glibc_srand, in its place) and
+// taken back as it was (platform.h's set_generator_aside).
+void glibc_set_aside();
+void glibc_take_back();
 
 }  // namespace shardfield

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 namespace shardfield {
 
@@ -56,6 +57,11 @@ void save_on_lost_display(void (*save)());
 // generator) and in the browser (glibc's sequence, platform/glibc_random).
 constexpr int generator_words = 31;
 void generator_state(uint32_t (&words)[generator_words]);
+// The generator rand() draws from, set aside whole while a replay watched in the middle of
+// a run draws from one of its own (seeded with srand as ever), then taken back exactly as
+// it was: the run's next draws are the ones it would have had. One at a time.
+void set_generator_aside();
+void take_generator_back();
 
 // A key symbol as the desktop's SDL 1.2 numbers it, and back: replays hold these numbers.
 // The browser's SDL numbers the keys that stand for no character its own way; a key it has
@@ -65,6 +71,21 @@ SDLKey native_key(uint16_t key);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
+
+// The score table and its kept replays (scores/table_file), where the browser keeps them
+// in its own storage, which its other tabs share; on the desktop the files are where
+// they last, and each of these does nothing. Around each change of the table: the other
+// tabs kept out until it is over, the table they kept copied into the game's file system
+// before it is read, and the table copied out once written. A kept replay written, or
+// removed; and copied in from the storage before it is watched.
+void begin_scores_change();
+void end_scores_change();
+void persist_kept_replay(const std::string &name);
+void forget_kept_replay(const std::string &name);
+void fetch_kept_replay(const std::string &name);
+
+// The player's login name, or "" where there is none (the browser).
+std::string login_name();
 
 // Ends the program with this status, as returning it from main does. The browser's runtime
 // never hears of a main that returns after having slept (ASYNCIFY), so main ends here.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace shardfield {
@@ -84,6 +85,29 @@ void generator_state(uint32_t (&words)[generator_words])
         words[i] = stored[1 + (rear + i) % generator_words];
 }
 
+namespace {
+
+// The state a watched replay draws from while the run's own is set aside: glibc keeps the
+// run's words and their position where they are (setstate writes the position into the
+// state it leaves), so taking it back is one more setstate. Made a type 3 state, as the
+// run's is, by its first word; srand then seeds it.
+alignas(8) char watched_state[4 * (1 + generator_words)] = {3};
+char *run_state = nullptr;  // the run's state while it is set aside, else null
+
+}  // namespace
+
+void set_generator_aside()
+{
+    run_state = setstate(watched_state);
+}
+
+void take_generator_back()
+{
+    if (run_state != nullptr)
+        setstate(run_state);
+    run_state = nullptr;
+}
+
 uint16_t portable_key(SDLKey key)
 {
     return static_cast<uint16_t>(key);
@@ -97,6 +121,24 @@ SDLKey native_key(uint16_t key)
 void persist_state()
 {
     // The state file on disk is already where it lasts.
+}
+
+// The table's own lock keeps the copies of the game apart (scores/table_file); the files
+// are where they last.
+void begin_scores_change() {}
+void end_scores_change() {}
+void persist_kept_replay(const std::string &) {}
+void forget_kept_replay(const std::string &) {}
+void fetch_kept_replay(const std::string &) {}
+
+std::string login_name()
+{
+    if (const passwd *entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)
+        return entry->pw_name;
+    for (const char *variable : {"LOGNAME", "USER"})
+        if (const char *value = std::getenv(variable); value != nullptr)
+            return value;
+    return "";
 }
 
 void end_program(int status)

@@ -205,6 +205,16 @@ void generator_state(uint32_t (&words)[generator_words])
     glibc_state(words);
 }
 
+void set_generator_aside()
+{
+    glibc_set_aside();
+}
+
+void take_generator_back()
+{
+    glibc_take_back();
+}
+
 namespace {
 
 // The browser's SDL gives the keys that stand for no character a scancode (USB HID's

@@ -34,8 +34,9 @@ constexpr binding_type make_binding(std::initializer_list<input_type> inputs)
 // A button of an action without one of its own arrives as a press of its key.
 constexpr std::array<SDLKey, action_count> own_key = {
     SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_RETURN, SDLK_LSHIFT, SDLK_ESCAPE, SDLK_p, SDLK_F11, SDLK_n,
+    SDLK_h,
 };
-constexpr std::array<int, action_count> own_button = {-1, -1, 0, 1, 2, -1, -1, -1, -1};
+constexpr std::array<int, action_count> own_button = {-1, -1, 0, 1, 2, -1, -1, -1, -1, -1};
 
 constexpr std::size_t name_size = 16;
 #if SDL_VERSION_ATLEAST(1, 3, 0)
@@ -191,8 +192,8 @@ bool starts_with_name(std::string_view text, std::string_view name)
 bool active(int which, input_context context)
 {
     const bool title_action = which == int(action::toggle_fullscreen) ||
-                              which == int(action::new_game);
-    const bool game_action = which != int(action::new_game);
+                              which == int(action::new_game) || which == int(action::score_table);
+    const bool game_action = which != int(action::new_game) && which != int(action::score_table);
     return context == input_context::title ? title_action : game_action;
 }
 
@@ -298,6 +299,7 @@ const bindings_type default_bindings = {{
     make_binding({key_input(SDLK_F11), key_input(SDLK_RETURN, KMOD_ALT),
                   key_input(SDLK_KP_ENTER, KMOD_ALT)}),
     make_binding({key_input(SDLK_n)}),
+    make_binding({key_input(SDLK_h)}),
 }};
 
 bindings_type bindings = default_bindings;

@@ -25,17 +25,19 @@ enum class action {
     pause,
     toggle_fullscreen,
     new_game,
+    score_table,
 };
-constexpr int action_count = 9;
+constexpr int action_count = 10;
 
 // The name of each action in the settings file, in the order above.
 constexpr std::array<const char *, action_count> action_names = {
     "rotate_left", "rotate_right",  "thrust",            "fire",    "back_into_play",
-    "back_to_title", "pause",       "toggle_fullscreen", "new_game",
+    "back_to_title", "pause",       "toggle_fullscreen", "new_game",       "score_table",
 };
 
-// Which loop is asking for events: their keys differ (the title knows only full screen and
-// the new game of the actions; its other keys are its own and stay as they are).
+// Which loop is asking for events: their keys differ (the title knows only full screen, the
+// new game and the score table of the actions; its other keys are its own and stay as
+// they are).
 enum class input_context { title, game };
 
 // One key, modifier and key, joystick button, or every button no action names.

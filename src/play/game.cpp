@@ -27,6 +27,8 @@ int32_t turn_right = 0;
 int32_t thrust = 0;
 int32_t force_respawn = 0;
 int32_t paused = 0;
+int32_t world_drawn = 0;
+int32_t repaint = 0;
 
 namespace {
 
@@ -45,8 +47,7 @@ constexpr int safe_x = 96;               // pixels around the middle kept clear 
 constexpr int safe_y = 54;
 constexpr int axis_dead_zone = 256;
 
-int32_t world_drawn = 0;  // a frame of play has been drawn since the game was entered
-int32_t repaint = 0;      // the pause picture must be drawn (again) and flipped
+game_hooks hooks;
 
 void fire()
 {
@@ -348,8 +349,20 @@ void draw_ship()
     }
 }
 
+void set_game_hooks(const game_hooks &new_hooks)
+{
+    hooks = new_hooks;
+}
+
+const game_hooks &current_game_hooks()
+{
+    return hooks;
+}
+
 void begin_game()
 {
+    if (hooks.entered != nullptr)
+        hooks.entered(game_pending == 0);
     if (game_pending == 0) {
         place_ship();
         lives = start_lives;
@@ -422,6 +435,9 @@ int end_game()
         high = score;
     if (render::fullscreen)
         SDL_ShowCursor(1);
+    // Only the loss of the last ship clears the flag within the loop.
+    if (hooks.left != nullptr)
+        hooks.left(game_pending == 0);
     return quit;
 }
 

@@ -26,6 +26,24 @@ constexpr int32_t pause_by_key = 1;     // P or Pause; only they resume
 constexpr int32_t pause_by_window = 2;  // focus lost or minimised; any key of the game resumes
 extern int32_t paused;
 
+// Loop values of the game's own: a frame of play has been drawn since the game was entered,
+// and the pause picture must be drawn (again) and flipped. Set aside with the rest when a
+// replay is watched in the middle of a run (replay/run_state).
+extern int32_t world_drawn;
+extern int32_t repaint;
+
+// Told of each game the loop plays, for those who list the games of a run (replay/games):
+// entered as game() begins, before its first frame, fresh when a new game is laid out and
+// not when a pending one is taken up again; left as game() ends, after its last frame,
+// over when the game ended with the loss of its last ship (and not when the player left
+// it pending or quit). Both null in a plain game.
+struct game_hooks {
+    void (*entered)(bool fresh) = nullptr;
+    void (*left)(bool over) = nullptr;
+};
+void set_game_hooks(const game_hooks &hooks);
+const game_hooks &current_game_hooks();
+
 void begin_game();              // entry: new game or continue; hides the cursor
 void handle_event(const SDL_Event &event);
 // One frame: events in, then (unless paused) the steps up to the level advance, the frame

@@ -52,6 +52,17 @@ const event_hooks &current_event_hooks()
     return hooks;
 }
 
+bool pass_under_way()
+{
+    return in_pass;
+}
+
+void put_back_event_hooks(const event_hooks &new_hooks, bool under_way)
+{
+    hooks = new_hooks;
+    in_pass = under_way;
+}
+
 bool poll_event(SDL_Event &event, input_context context)
 {
     if (!in_pass && hooks.pass_begins != nullptr)

@@ -28,5 +28,10 @@ struct event_hooks {
 // Sets the hooks; the next poll_event begins a pass.
 void set_event_hooks(const event_hooks &hooks);
 const event_hooks &current_event_hooks();
+// Whether a pass has begun and not yet ended. A replay watched in the middle of a pass
+// (replay/run_state) sets the hooks aside with this and puts both back as they were, so
+// that the pass goes on without beginning again.
+bool pass_under_way();
+void put_back_event_hooks(const event_hooks &hooks, bool under_way);
 
 }  // namespace play

@@ -8,6 +8,7 @@ namespace render {
 SDL_Surface *screen = nullptr;
 SDL_Surface *bkgd = nullptr;
 int fullscreen = 0;
+int frames_unseen = 0;
 
 namespace {
 
@@ -93,6 +94,8 @@ void set_frame_hooks(show_hook show, resize_hook resize)
 
 void show_frame()
 {
+    if (frames_unseen)
+        return;
     if (show_display != nullptr)
         show_display();
     else if (screen != nullptr)

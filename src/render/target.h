@@ -18,6 +18,9 @@ constexpr int screen_depth = 16;    // bits per pixel
 extern SDL_Surface *screen;  // the drawing target (the display surface in the game), or null
 extern SDL_Surface *bkgd;    // background in the target's pixel format, or null
 extern int fullscreen;       // 1 while the display is a full-screen one
+// 1 while frames are drawn but not shown: show_frame does nothing (a replay's frames run
+// unseen up to the one its viewer watches from); 0 otherwise.
+extern int frames_unseen;
 
 // Makes surface the drawing target (null: nothing is drawn). The line renderer checks the
 // new surface's pixel format afresh at its next line.
@@ -58,7 +61,8 @@ void to_picture(int &x, int &y);
 using show_hook = void (*)();
 using resize_hook = void (*)(int w, int h);
 void set_frame_hooks(show_hook show, resize_hook resize);
-// The frame drawn into screen, shown: by the show hook, or SDL_Flip(screen) without one.
+// The frame drawn into screen, shown: by the show hook, or SDL_Flip(screen) without one;
+// nothing while frames_unseen is set.
 void show_frame();
 // The window was resized to w x h: kept until follow_resize, so that a run of resizes
 // (the player dragging an edge) sets the display once, to the last size.

@@ -7,25 +7,32 @@
 
 #include "platform/platform.h"
 #include "platform/printable.h"
+#include "play/game.h"
 #include "play/input.h"
 #include "play/window.h"
 #include "replay/proof.h"
 #include "replay/replay_file.h"
 #include "replay/replay_state.h"
+#include "replay/run_state.h"
 #include "replay/replay_viewer.h"
 #include "saved/file_write.h"
 #include "saved/state_file.h"
+#include "render/target.h"
+#include "title/title.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +60,17 @@ struct recording_type {
     uint32_t frame = 0;            // frames begun
     uint64_t last_frame_end = 0;   // bytes up to the end of the last whole frame
     uint64_t last_world = 0;       // the world hash at that end
-    std::string copy_path;         // a complete copy to write at the next frame, or empty
-    void (*copy_written)(bool) = nullptr;
+    bool quiet = false;            // a file of no name, never put in place (no --record)
 };
 recording_type rec;
+
+// The complete copies to write at the next frame.
+struct copy_request {
+    std::string path;
+    void (*written)(bool) = nullptr;
+};
+std::array<copy_request, max_copy_requests> copies;
+int copies_waiting = 0;
 bool exit_handler_set = false;  // end_recording_at_exit is registered with atexit
 
 uint64_t recorded_size()
@@ -100,6 +114,14 @@ void end_recorded_frame()
     rec.last_world = world;
 }
 
+// The quiet recording's file has no name: closing it is all.
+void abandon_quiet_recording()
+{
+    if (rec.file.fd >= 0)
+        close(rec.file.fd);
+    rec.file.fd = -1;
+}
+
 // The recording ends: the end record, the file flushed and put in place.
 void finish_recording(const replay_end &end)
 {
@@ -108,6 +130,10 @@ void finish_recording(const replay_end &end)
     flush_recording();
     play::set_event_hooks({});
     rec.on = false;
+    if (rec.quiet) {
+        abandon_quiet_recording();
+        return;
+    }
     const struct sigaction before = ignore_file_size_signal();
     const bool saved = commit_replacement(rec.file, rec.error);
     restore_file_size_signal(before);
@@ -116,14 +142,14 @@ void finish_recording(const replay_end &end)
                      printable(rec.file.target).c_str());
 }
 
-// A complete replay of the run so far, written to copy_path: the file as it stands with
-// an end of its own, copied through the emptied buffer (a long run's replay is never held
+// A complete replay of the run so far, written to the copy's path: the file as it stands
+// with the end given, copied through the emptied buffer (a long run's replay is never held
 // in memory twice). The recording itself goes on.
-void write_replay_copy()
+void write_replay_copy(const copy_request &copy, const replay_end &end)
 {
     flush_recording();
     replacement_file file;
-    bool written = rec.error == 0 && begin_replacement(rec.copy_path, file);
+    bool written = rec.error == 0 && begin_replacement(copy.path, file);
     int error = 0;
     for (uint64_t at = 0; written && at < rec.flushed;) {
         const std::size_t want = std::size_t(std::min<uint64_t>(sizeof rec.buffer, rec.flushed - at));
@@ -136,24 +162,34 @@ void write_replay_copy()
         at += n > 0 ? uint64_t(n) : 0;
     }
     unsigned char out[max_record_size];
-    const replay_end end{replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}};
     if (written && !write_all(file.fd, out, encode_end(end, out))) {
         written = false;
         error = errno;
     }
     if (file.fd >= 0)
         written = commit_replacement(file, written ? 0 : error != 0 ? error : EIO) && written;
-    rec.copy_path.clear();
-    if (rec.copy_written != nullptr)
-        rec.copy_written(written);
+    if (copy.written != nullptr)
+        copy.written(written);
+}
+
+// Each waiting copy in the order asked, with that end; a copy's listener may ask for
+// another, which waits for the next frame.
+void write_waiting_copies(const replay_end &end)
+{
+    const int waiting = copies_waiting;
+    std::array<copy_request, max_copy_requests> now;
+    std::copy(copies.begin(), copies.begin() + waiting, now.begin());
+    copies_waiting = 0;
+    for (int i = 0; i < waiting; ++i)
+        write_replay_copy(now[i], end);
 }
 
 void record_pass_begins()
 {
     if (rec.frame > 0)
         end_recorded_frame();
-    if (!rec.copy_path.empty() && rec.frame > 0)
-        write_replay_copy();
+    if (copies_waiting > 0 && rec.frame > 0)
+        write_waiting_copies({replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}});
     if (recorded_size() + frame_reserve > max_replay_size) {
         std::fprintf(stderr,
                      "Warning: the replay %s has reached the most a replay holds; the rest"
@@ -179,10 +215,13 @@ void end_recording_at_exit()
 {
     if (!rec.on)
         return;
-    if (rec.frame == 0) {
+    if (rec.frame == 0 || rec.quiet) {
         play::set_event_hooks({});
         rec.on = false;
-        abandon_replacement(rec.file);
+        if (rec.quiet)
+            abandon_quiet_recording();
+        else
+            abandon_replacement(rec.file);
         return;
     }
     if (rec.last_frame_end >= rec.flushed) {
@@ -247,18 +286,25 @@ struct playback_type {
     bool on = false;
     std::vector<unsigned char> data;  // the whole replay, checked
     replay_contents contents;
+    std::string name;                 // the replay's name as the messages show it
     std::size_t at = 0;               // the next record
     uint32_t frame = 0;               // frames begun
     replay_record frame_end;          // the end of the frame last played, checked next
     std::chrono::steady_clock::time_point started;
+    // What of it is watched: the frames before first_shown run unseen and unpaced, and the
+    // playback ends verified with the check of last (0: the replay's own end).
+    uint32_t first_shown = 1;
+    uint32_t last = 0;
+    bool viewer = true;     // the viewer's keys are followed
+    // Played inside a run (play_inside_run): its end comes back to the caller as an
+    // outcome, and the loops are wound up with a quit the playback gives them, the frames
+    // they still draw unseen.
+    bool inside_run = false;
+    bool ended = false;      // inside a run: the outcome is known
+    bool quit_given = false;  // the loops have been given the quit that winds them up
+    watch_outcome outcome;
 };
 playback_type pb;
-
-// The replay's name as the messages show it.
-std::string played_path()
-{
-    return printable(replay_options.play_path);
-}
 
 playback_ending ending_hook = nullptr;
 void (*program_shutdown)() = nullptr;
@@ -273,82 +319,153 @@ void (*program_shutdown)() = nullptr;
     end_program(status);
 }
 
-[[noreturn]] void differs(uint32_t frame)
+// The playback's end: the program's, with its status, or, inside a run, the outcome kept
+// for the caller and the loops wound up without a frame more shown.
+void end_playback_at(watch_result result, uint32_t frame)
+{
+    if (!pb.inside_run)
+        end_playback_with(result == watch_result::differs ? 1 : 0);
+    pb.ended = true;
+    pb.outcome.result = result;
+    pb.outcome.frame = frame;
+    render::frames_unseen = 1;
+    play::unpaced = 1;
+}
+
+void differs(uint32_t frame)
 {
     std::fprintf(stderr, "Error: %s: the replay differs from the recorded game at frame %u\n",
-                 played_path().c_str(), unsigned(frame));
-    end_playback_with(1);
+                 pb.name.c_str(), unsigned(frame));
+    end_playback_at(watch_result::differs, frame);
 }
 
-replay_record next_record(std::size_t &at)
+// False when the record could not be read (which cannot be: everything was decoded once
+// already) and the playback has ended.
+bool next_record(std::size_t &at, replay_record &record)
 {
-    replay_record record;
     std::string error;
-    // Everything was decoded once already; this cannot fail.
-    if (!decode_record(pb.data.data(), pb.data.size(), at, pb.frame, record, error))
-        differs(pb.frame);
-    return record;
+    if (decode_record(pb.data.data(), pb.data.size(), at, pb.frame, record, error))
+        return true;
+    differs(pb.frame);
+    return false;
 }
 
-void check_frame()
+// False when the frame just played differs (and the playback has ended).
+bool check_frame()
 {
     const uint64_t world = world_hash();
-    if ((world & 0xff) != pb.frame_end.check)
+    if ((world & 0xff) != pb.frame_end.check ||
+        (pb.frame_end.kind == kind_frame_end_full &&
+         (world != pb.frame_end.full.world_hash || frame_hash() != pb.frame_end.full.frame_hash))) {
         differs(pb.frame);
-    if (pb.frame_end.kind == kind_frame_end_full &&
-        (world != pb.frame_end.full.world_hash || frame_hash() != pb.frame_end.full.frame_hash))
-        differs(pb.frame);
+        return false;
+    }
+    return true;
 }
 
-[[noreturn]] void check_end(const replay_end &end)
+void verified(uint32_t frame, const char *what)
+{
+    if (!pb.inside_run)
+        std::printf("%s: %s, verified\n", pb.name.c_str(), what);
+    end_playback_at(watch_result::verified, frame);
+}
+
+void check_end(const replay_end &end)
 {
     if (world_hash() != end.check.world_hash ||
-        (end.has_frame_hash && frame_hash() != end.check.frame_hash))
+        (end.has_frame_hash && frame_hash() != end.check.frame_hash)) {
         differs(end.frames);
-    if (replay_options.timedemo) {
+        return;
+    }
+    char what[96];
+    if (replay_options.timedemo && !pb.inside_run) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - pb.started).count();
-        std::printf("%s: %u frames in %.3f seconds, %.1f frames per second, verified\n",
-                    played_path().c_str(), unsigned(end.frames), seconds,
-                    seconds > 0 ? end.frames / seconds : 0.0);
+        std::snprintf(what, sizeof what, "%u frames in %.3f seconds, %.1f frames per second",
+                      unsigned(end.frames), seconds, seconds > 0 ? end.frames / seconds : 0.0);
     } else {
-        std::printf("%s: %u frames, verified\n", played_path().c_str(), unsigned(end.frames));
+        std::snprintf(what, sizeof what, "%u frames", unsigned(end.frames));
     }
-    end_playback_with(0);
+    verified(end.frames, what);
 }
 
-[[noreturn]] void stopped_by_viewer()
+void stopped_by_viewer(viewer_wish wish)
 {
-    std::printf("%s: stopped at frame %u of %u\n", played_path().c_str(), unsigned(pb.frame),
-                unsigned(pb.contents.end.frames));
-    end_playback_with(0);
+    if (!pb.inside_run)
+        std::printf("%s: stopped at frame %u of %u\n", pb.name.c_str(), unsigned(pb.frame),
+                    unsigned(pb.contents.end.frames));
+    end_playback_at(wish == viewer_wish::close ? watch_result::closed : watch_result::stopped,
+                    pb.frame);
+}
+
+// The frames before the first shown run unseen, as fast as they go; the page gets its
+// turn now and then all the same, and the viewer may still stop it.
+constexpr uint32_t unseen_look_every = 512;  // frames
+
+void show_from_here()
+{
+    render::frames_unseen = 0;
+    play::unpaced = replay_options.timedemo && !pb.inside_run ? 1 : 0;
 }
 
 void playback_pass_begins()
 {
+    if (pb.ended)
+        return;
     if (pb.frame == 0)
         pb.started = std::chrono::steady_clock::now();
-    else
-        check_frame();
+    else if (!check_frame())
+        return;
+    if (pb.last > 0 && pb.frame == pb.last) {
+        char what[64];
+        std::snprintf(what, sizeof what, "frames %u to %u", unsigned(pb.first_shown),
+                      unsigned(pb.last));
+        verified(pb.frame, what);
+        return;
+    }
     std::size_t at = pb.at;
-    const replay_record next = next_record(at);
+    replay_record next;
+    if (!next_record(at, next))
+        return;
     if (next.kind == kind_end) {
         // The replay ends here while the game goes on: right only for a recording cut off
         // as the game went on.
         if (next.end.ending != replay_ending::cut)
             differs(pb.frame);
-        check_end(next.end);
+        else
+            check_end(next.end);
+        return;
     }
-    if (follow_viewer(!replay_options.timedemo))
-        stopped_by_viewer();
+    const bool unseen = pb.frame + 1 < pb.first_shown;
+    if (pb.viewer && (!unseen || pb.frame % unseen_look_every == 0)) {
+        const viewer_wish wish = follow_viewer(!replay_options.timedemo && !unseen, unseen);
+        if (wish != viewer_wish::watch) {
+            stopped_by_viewer(wish);
+            return;
+        }
+    }
+    if (unseen && pb.frame % unseen_look_every == 0)
+        SDL_Delay(0);
     ++pb.frame;
+    if (pb.frame == pb.first_shown)
+        show_from_here();
 }
 
 bool next_replayed_event(SDL_Event &event)
 {
+    if (pb.ended) {
+        if (pb.quit_given)
+            return false;
+        pb.quit_given = true;
+        event = {};
+        event.type = SDL_QUIT;
+        return true;
+    }
     for (;;) {
         std::size_t at = pb.at;
-        const replay_record record = next_record(at);
+        replay_record record;
+        if (!next_record(at, record))
+            return next_replayed_event(event);
         if (record.kind == kind_end)
             return false;  // left for the next pass to find
         pb.at = at;
@@ -364,15 +481,79 @@ bool next_replayed_event(SDL_Event &event)
     }
 }
 
-void start_playback()
+// The replay's data in pb, its first record next; seed its seed.
+void begin_playback_of(const std::string &name, uint32_t &seed)
 {
-    if (!load_saved_state(pb.contents.header.state, replay_options.play_path))
-        end_playback_with(1);
-    play::unpaced = replay_options.timedemo ? 1 : 0;
+    pb.name = printable(name);
+    const std::string &recorded_by = pb.contents.header.game_version;
+    if (recorded_by != game_version)
+        std::fprintf(stderr,
+                     "Warning: %s was recorded by Shardfield %s; this is %s, which may"
+                     " play it otherwise.\n",
+                     pb.name.c_str(), printable(recorded_by).c_str(), game_version);
+    pb.at = pb.contents.body_at;
+    pb.frame = 0;
+    pb.on = true;
+    seed = pb.contents.header.seed;
+}
+
+// False when the state it began with could not be set up.
+bool start_playback(const std::string &path)
+{
+    if (!load_saved_state(pb.contents.header.state, path))
+        return false;
+    play::unpaced = replay_options.timedemo && !pb.inside_run ? 1 : 0;
+    if (pb.first_shown > 1) {
+        render::frames_unseen = 1;
+        play::unpaced = 1;
+    }
     play::event_hooks hooks;
     hooks.pass_begins = playback_pass_begins;
     hooks.replayed = next_replayed_event;
     play::set_event_hooks(hooks);
+    return true;
+}
+
+// The loops have ended by themselves: the recorded run must have ended there too.
+void check_last_frame()
+{
+    if (!check_frame())
+        return;
+    std::size_t at = pb.at;
+    replay_record next;
+    if (!next_record(at, next))
+        return;
+    // The recorded game went on, or was cut off while it went on: this one has ended.
+    if (next.kind != kind_end || next.end.ending != replay_ending::program_ended)
+        differs(pb.frame);
+    else
+        check_end(next.end);
+}
+
+// The quiet recording's file: one of no name in the folder, made with O_TMPFILE, or
+// made with a name and unlinked at once where the file system cannot. -1 when neither.
+int open_quiet_recording(const std::string &folder)
+{
+#ifdef O_TMPFILE
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    std::string path = folder + "/.recording-XXXXXX";
+    const int named = mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0)
+        unlink(path.c_str());
+    return named;
+}
+
+void prepare_quiet_recording()
+{
+    rec.on = true;
+    rec.quiet = true;
+    rec.file = {};
+    rec.file.fd = open_quiet_recording(replay_options.quiet_record_folder);
+    if (rec.file.fd < 0)
+        rec.error = errno != 0 ? errno : EIO;  // nothing is written; copies are refused
 }
 
 }  // namespace
@@ -385,15 +566,11 @@ void prepare_replay(unsigned int &seed)
             std::fprintf(stderr, "Error: %s\n", printable(error).c_str());
             std::exit(1);
         }
-        const std::string &recorded_by = pb.contents.header.game_version;
-        if (recorded_by != game_version)
-            std::fprintf(stderr,
-                         "Warning: %s was recorded by Shardfield %s; this is %s, which may"
-                         " play it otherwise.\n",
-                         played_path().c_str(), printable(recorded_by).c_str(), game_version);
-        pb.at = pb.contents.body_at;
-        pb.on = true;
-        seed = pb.contents.header.seed;
+        pb.first_shown = std::max<uint32_t>(replay_options.first_frame, 1);
+        pb.last = replay_options.last_frame;
+        uint32_t replay_seed = 0;
+        begin_playback_of(replay_options.play_path, replay_seed);
+        seed = replay_seed;
     }
     if (!replay_options.record_path.empty()) {
         const std::string &path = replay_options.record_path;
@@ -407,6 +584,10 @@ void prepare_replay(unsigned int &seed)
             std::exit(1);
         }
         rec.on = true;
+    } else if (replay_options.play_path.empty() && !replay_options.quiet_record_folder.empty()) {
+        prepare_quiet_recording();
+    }
+    if (rec.on) {
         rec.header.game_version = game_version;
         rec.header.seed = seed;
     }
@@ -415,7 +596,8 @@ void prepare_replay(unsigned int &seed)
 void start_run()
 {
     if (pb.on) {
-        start_playback();
+        if (!start_playback(replay_options.play_path))
+            end_playback_with(1);
         return;
     }
     load_state();
@@ -427,13 +609,7 @@ void end_playback()
 {
     if (!pb.on)
         return;
-    check_frame();
-    std::size_t at = pb.at;
-    const replay_record next = next_record(at);
-    // The recorded game went on, or was cut off while it went on: this one has ended.
-    if (next.kind != kind_end || next.end.ending != replay_ending::program_ended)
-        differs(pb.frame);
-    check_end(next.end);
+    check_last_frame();
 }
 
 void end_recording()
@@ -441,12 +617,79 @@ void end_recording()
     if (!rec.on)
         return;
     end_recorded_frame();
-    finish_recording({replay_ending::program_ended, rec.frame, true, {frame_hash(), rec.last_world}});
+    // Copies asked for in the last frame end as the recording does.
+    const replay_end end{replay_ending::program_ended, rec.frame, true,
+                         {frame_hash(), rec.last_world}};
+    write_waiting_copies(end);
+    finish_recording(end);
 }
 
 bool playing_back()
 {
     return pb.on;
+}
+
+uint32_t run_frame()
+{
+    if (pb.on)
+        return pb.frame;
+    return rec.on ? rec.frame : 0;
+}
+
+uint32_t run_seed()
+{
+    return rec.header.seed;
+}
+
+void run_loops()
+{
+    for (;;) {
+        if (title::title() != 0)
+            break;
+        if (play::game() != 0)
+            break;
+    }
+}
+
+watch_outcome play_inside_run(const std::string &path, const watch_plan &plan)
+{
+    watch_outcome outcome;
+    std::vector<unsigned char> data;
+    replay_contents contents;
+    if (!load_replay(path, data, contents, outcome.error))
+        return outcome;
+    outcome.frames = contents.end.frames;
+
+    const run_state_ptr run = set_aside_run();
+    pb = {};
+    pb.data = std::move(data);
+    pb.contents = contents;
+    pb.inside_run = true;
+    pb.viewer = plan.viewer;
+    pb.first_shown = plan.viewer ? std::max<uint32_t>(plan.first_shown, 1) : UINT32_MAX;
+    pb.last = plan.last;
+    uint32_t seed = 0;
+    begin_playback_of(path, seed);
+    std::srand(seed);
+    follow_games([](const replay_game &game) { pb.outcome.games.push_back(game); });
+    if (!start_playback(path)) {
+        pb.ended = true;
+        pb.outcome.error = printable(path) + ": the state it was recorded from cannot be set up";
+    } else {
+        run_loops();
+        if (!pb.ended)
+            check_last_frame();
+    }
+    outcome.result = pb.ended && pb.outcome.error.empty() ? pb.outcome.result
+                                                          : watch_result::unplayable;
+    outcome.frame = pb.outcome.frame;
+    outcome.games = std::move(pb.outcome.games);
+    if (!pb.outcome.error.empty())
+        outcome.error = pb.outcome.error;
+    pb = {};
+    forget_viewer();
+    put_back_run(*run);
+    return outcome;
 }
 
 void set_program_shutdown(void (*shutdown)())
@@ -462,31 +705,33 @@ void set_playback_ending(playback_ending ending)
 void forget_replays()
 {
     play::set_event_hooks({});
-    abandon_replacement(rec.file);
+    if (rec.quiet)
+        abandon_quiet_recording();
+    else
+        abandon_replacement(rec.file);
     rec.on = false;
+    rec.quiet = false;
     rec.buffered = 0;
     rec.flushed = 0;
     rec.error = 0;
     rec.frame = 0;
-    rec.copy_path.clear();
-    pb.on = false;
-    pb.data.clear();
-    pb.at = 0;
-    pb.frame = 0;
+    rec.header = {};
+    copies_waiting = 0;
+    pb = {};
     forget_viewer();
     replay_options = {};
     play::unpaced = 0;
+    render::frames_unseen = 0;
 }
 
 void request_replay_copy(const std::string &path, void (*replay_copy_written)(bool))
 {
-    if (!rec.on) {
+    if (!rec.on || copies_waiting == max_copy_requests) {
         if (replay_copy_written != nullptr)
             replay_copy_written(false);
         return;
     }
-    rec.copy_path = path;
-    rec.copy_written = replay_copy_written;
+    copies[copies_waiting++] = {path, replay_copy_written};
 }
 
 }  // namespace shardfield

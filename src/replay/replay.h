@@ -6,7 +6,11 @@
 // of play/input run it.
 #pragma once
 
+#include "replay/games.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace shardfield {
 
@@ -15,6 +19,14 @@ struct replay_request {
     std::string record_path;  // --record FILE: where the recording goes, or empty
     std::string play_path;    // --replay FILE or --timedemo FILE, or empty
     bool timedemo = false;    // --timedemo: no pacing, and the time taken is printed
+    // Without --record, every run is recorded all the same, without a word, into a file of
+    // no name in this folder, which goes with the program: only the copies the score table
+    // asks for are kept (scores/). Empty: a run without --record is not recorded.
+    std::string quiet_record_folder;
+    // --frames FIRST-LAST with --replay: the frames before FIRST are played unseen as fast
+    // as they go, and the playback ends with LAST, verified. 0 and 0: the whole replay.
+    uint32_t first_frame = 0;
+    uint32_t last_frame = 0;
 };
 extern replay_request replay_options;
 
@@ -37,9 +49,50 @@ void end_recording();
 // True while a replay is being played.
 bool playing_back();
 
-// While recording (the page's "save the replay"): at the start of the next frame, a
-// complete replay of the run so far is written to path, and replay_copy_written hears of
-// it, with true when it was written.
+// The frame now running as the replay of the run counts it (the recording's, or the
+// replay's being played): 1 during the first; 0 when nothing counts them (no recording,
+// or one that has ended at the most a replay holds).
+uint32_t run_frame();
+// The seed of the run (what srand was given), once prepare_replay has run.
+uint32_t run_seed();
+
+// The title and the game in turn until either asks to quit: main's loop, and that of a
+// replay played inside a run.
+void run_loops();
+
+// A replay played inside a run, the run set aside meanwhile and put back exactly
+// (replay/run_state), as the score table watches a game: the frames before first_shown
+// run unseen as fast as they go, those from it on are shown at the game's pace with the
+// viewer's keys (replay/replay_viewer), and it ends verified with last (0: at the
+// replay's end). With no viewer nothing is shown, nothing waits, and no input is taken:
+// the replay's games are listed, as a checker needs them. Only from the title screen, in a
+// pass (the hooks of play/input may be set).
+struct watch_plan {
+    uint32_t first_shown = 1;
+    uint32_t last = 0;
+    bool viewer = true;
+};
+enum class watch_result {
+    verified,    // every check up to the end asked for was equal
+    differs,     // a check differed, at `frame`
+    stopped,     // the viewer stopped it (Escape), at `frame`
+    closed,      // the viewer closed the window, at `frame`
+    unplayable,  // the file could not be read or is no replay: `error` says why
+};
+struct watch_outcome {
+    watch_result result = watch_result::unplayable;
+    uint32_t frame = 0;               // the last frame played
+    uint32_t frames = 0;              // the replay's own count of its frames
+    std::string error;                // unplayable: "FILE: what is wrong"
+    std::vector<replay_game> games;   // the games over that were played through
+};
+watch_outcome play_inside_run(const std::string &path, const watch_plan &plan);
+
+// While recording (the page's "save the replay", the score table's kept replays): at the
+// start of the next frame, a complete replay of the run so far is written to path, and
+// replay_copy_written hears of it, with true when it was written. Up to max_copy_requests
+// wait at a time; one more is refused at once (false).
+constexpr int max_copy_requests = 4;
 void request_replay_copy(const std::string &path, void (*replay_copy_written)(bool));
 
 // What closes the program's own parts (SDL, the display) before a playback ends the

@@ -60,55 +60,58 @@ void toggle_pause()
     }
 }
 
-// True when the event asks to stop.
-bool viewer_event(const SDL_Event &event, bool may_pause)
+viewer_wish viewer_event(const SDL_Event &event, bool may_pause, bool unseen)
 {
     switch (event.type) {
     case SDL_QUIT:
-        return true;
+        return viewer_wish::close;
     case SDL_VIDEOEXPOSE:
-        show_screen();
-        return false;
+        if (!unseen)
+            show_screen();
+        return viewer_wish::watch;
     case SDL_VIDEORESIZE:  // the window follows once the queue is empty, as in play
         render::note_resize(event.resize.w, event.resize.h);
-        return false;
+        return viewer_wish::watch;
     case SDL_KEYDOWN: {
         const SDL_keysym &key = event.key.keysym;
         if (key.sym == SDLK_ESCAPE)
-            return true;
+            return viewer_wish::stop;
+        if (unseen)
+            return viewer_wish::watch;
         if (play::is_fullscreen_key(key))
             switch_display();
         else if ((key.sym == SDLK_p || key.sym == SDLK_PAUSE) && may_pause)
             toggle_pause();
-        return false;
+        return viewer_wish::watch;
     }
     default:
-        return false;  // everything else of the viewer's is ignored
+        return viewer_wish::watch;  // everything else of the viewer's is ignored
     }
 }
 
-bool take_events(bool may_pause)
+viewer_wish take_events(bool may_pause, bool unseen)
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
-        if (viewer_event(event, may_pause))
-            return true;
-    render::follow_resize();
-    return false;
+    while (SDL_PollEvent(&event)) {
+        const viewer_wish wish = viewer_event(event, may_pause, unseen);
+        if (wish != viewer_wish::watch)
+            return wish;
+    }
+    if (!unseen)  // the window's picture would show the frame drawn unseen
+        render::follow_resize();
+    return viewer_wish::watch;
 }
 
 }  // namespace
 
-bool follow_viewer(bool may_pause)
+viewer_wish follow_viewer(bool may_pause, bool unseen)
 {
-    if (take_events(may_pause))
-        return true;
-    while (paused) {
+    viewer_wish wish = take_events(may_pause, unseen);
+    while (wish == viewer_wish::watch && paused) {
         SDL_Delay(play::idle_ms);
-        if (take_events(may_pause))
-            return true;
+        wish = take_events(may_pause, unseen);
     }
-    return false;
+    return wish;
 }
 
 void forget_viewer()

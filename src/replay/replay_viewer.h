@@ -7,10 +7,17 @@
 
 namespace shardfield {
 
+// What the viewer wants of the playback.
+enum class viewer_wish {
+    watch,  // go on
+    stop,   // Escape
+    close,  // the window closed (SIGTERM, SIGINT, SIGHUP too)
+};
+
 // Takes every event the viewer made, and waits here while the viewer holds the playback
-// (a pause is allowed unless may_pause is false: a timedemo). True when the viewer asked
-// to stop.
-bool follow_viewer(bool may_pause);
+// (a pause is allowed unless may_pause is false: a timedemo). While frames run unseen
+// only a stop or a close counts: nothing is shown, the display is not switched.
+viewer_wish follow_viewer(bool may_pause, bool unseen = false);
 // Ends a pause and lets go of the copy of the frame.
 void forget_viewer();
 

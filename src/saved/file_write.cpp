@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +43,57 @@ void sync_folder(const std::string &target)
     close(fd);
 }
 
+// Is name "<target's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
+bool is_temporary_name(const char *name, const std::string &target_name)
+{
+    const std::string prefix = target_name + ".tmp-";
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
+        std::strlen(name) != prefix.size() + 6)
+        return false;
+    for (const char *c = name + prefix.size(); *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+void remove_stale_replacements(const std::string &target)
+{
+    constexpr time_t stale_after_s = 60;
+    const std::string folder = folder_of(target);
+    const std::string target_name = name_of(target);
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const time_t now = std::time(nullptr);
+    while (const dirent *entry = readdir(dir)) {
+        struct stat info;
+        if (is_temporary_name(entry->d_name, target_name) &&
+            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            info.st_mtime < now - stale_after_s)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+bool rename_without_replacing(const std::string &from, const std::string &to)
+{
+    // A second name, then the first one gone: the file is never without a name, and link
+    // refuses a name that is taken. Where links cannot be made, the name is looked at
+    // first.
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || errno == ENOENT;
+    if (errno == EEXIST)
+        return false;
+    struct stat taken;
+    if (lstat(to.c_str(), &taken) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 int open_regular_file(const std::string &path, int &error)
 {

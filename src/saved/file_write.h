@@ -32,6 +32,15 @@ bool write_all(int fd, const unsigned char *data, std::size_t size);
 bool commit_replacement(replacement_file &file, int error);
 // Closes and removes the fresh file, reporting nothing.
 void abandon_replacement(replacement_file &file);
+// A write cut short by a kill leaves its fresh file behind: removes those of target's
+// pattern that are plain files of this user's, untouched for a minute (a write of another
+// copy may be under way); links and anything else are left alone, and unlinking never
+// follows a link. Each write calls it first.
+void remove_stale_replacements(const std::string &target);
+
+// Gives the file at `from` the name `to`, unless that name is taken; false with errno set
+// (EEXIST when it was taken) when it did not.
+bool rename_without_replacing(const std::string &from, const std::string &to);
 
 // A write past a file-size limit must fail with EFBIG and be reported, not end the program
 // with SIGXFSZ: every write goes between these two.

@@ -275,49 +275,12 @@ void put_high(unsigned char *body, int32_t high)
     writer.word(high);
 }
 
-// Is name "<state file's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
-bool is_temporary_name(const char *name, const std::string &state_name)
-{
-    const std::string prefix = state_name + ".tmp-";
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
-        std::strlen(name) != prefix.size() + 6)
-        return false;
-    for (const char *c = name + prefix.size(); *c != '\0'; ++c)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
-            return false;
-    return true;
-}
-
-// A save cut short by a kill leaves its temporary file behind. Each save removes those of
-// its own pattern that are plain files of this user's, untouched for a minute (a save of
-// another copy may be under way); links and anything else are left alone, and unlinking
-// never follows a link.
-void remove_stale_temporary_files()
-{
-    constexpr time_t stale_after_s = 60;
-    const std::string folder = folder_of(state_path);
-    const std::string state_name = name_of(state_path);
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    const time_t now = std::time(nullptr);
-    while (const dirent *entry = readdir(dir)) {
-        struct stat info;
-        if (is_temporary_name(entry->d_name, state_name) &&
-            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-            info.st_mtime < now - stale_after_s)
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
-}
-
 // The image is written beside the old file under a fresh name and renamed over it only once
 // it is complete on disk, so that a failure at any point leaves the old file untouched.
 // False when it failed.
 bool write_state_image(const unsigned char *image, std::size_t size)
 {
-    remove_stale_temporary_files();
+    remove_stale_replacements(state_path);
     replacement_file file;
     return begin_replacement(state_path, file) &&
            commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
@@ -333,13 +296,7 @@ int lock_saves()
     const int fd = open_lock_file(state_lock_path(state_path), false);
     if (fd < 0)
         return -1;
-    for (int tries = 0; tries < 500; ++tries) {
-        const int result = lock_file_byte(fd, 1);
-        if (result != EAGAIN)
-            break;  // taken, or locks do not work here
-        const timespec pause{0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
+    wait_for_file_byte(fd, 1);  // taken, or locks do not work here, or a copy is stuck
     return fd;  // closing it lets the lock go, taken or not
 }
 
@@ -392,7 +349,7 @@ bool image_to_save(image_read found, state_image &on_disk,
 
 }  // namespace
 
-std::string home_state_path()
+std::string home_folder()
 {
     std::string home;
     if (const char *value = std::getenv("HOME"))
@@ -400,6 +357,12 @@ std::string home_state_path()
     if (home.empty())
         if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
             home = entry->pw_dir;
+    return home;
+}
+
+std::string home_state_path()
+{
+    const std::string home = home_folder();
     if (home.empty())
         return "";
     return home + "/.shardfield-state";

@@ -41,8 +41,10 @@ void save_state();
 // 1 by any copy for the moment of its save.
 std::string state_lock_path(const std::string &state_file);
 
-// "<home>/.shardfield-state", the home being HOME or, when that is unset or empty, the
-// password entry's; "" when neither exists.
+// The player's home: HOME or, when that is unset or empty, the password entry's; "" when
+// neither exists.
+std::string home_folder();
+// "<home>/.shardfield-state".
 std::string home_state_path();
 
 // What read_state_file found.

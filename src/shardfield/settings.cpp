@@ -2,9 +2,12 @@
 // between the keys of different actions, and the file itself (see settings.h).
 #include "shardfield/settings.h"
 
+#include "platform/platform.h"
 #include "platform/printable.h"
 #include "play/controls.h"
 #include "saved/file_write.h"
+#include "scores/entries.h"
+#include "scores/table.h"
 
 #include <unistd.h>
 
@@ -19,7 +22,7 @@ namespace shardfield {
 
 namespace {
 
-enum class setting_kind { binding, axis, scale, yes_no, fit };
+enum class setting_kind { binding, axis, scale, yes_no, fit, name };
 
 struct setting_type {
     const char *name;
@@ -29,7 +32,7 @@ struct setting_type {
 
 // Every setting, in the example file's order; the controls first, in play's order of
 // actions, so that the index of a binding is its action's.
-constexpr std::array<setting_type, play::action_count + 4> settings_table = {{
+constexpr std::array<setting_type, play::action_count + 5> settings_table = {{
     {play::action_names[0], setting_kind::binding, "turn the ship anticlockwise"},
     {play::action_names[1], setting_kind::binding, "turn the ship clockwise"},
     {play::action_names[2], setting_kind::binding, "fire the engine"},
@@ -42,6 +45,9 @@ constexpr std::array<setting_type, play::action_count + 4> settings_table = {{
      "switch between window and full screen (also on the title screen)"},
     {play::action_names[8], setting_kind::binding,
      "on the title screen, start a new game (a pending one is dropped, as with START)"},
+    {play::action_names[9], setting_kind::binding,
+     "on the title screen, show the score table (h, unless a line of this file gives h to"
+     " another action)"},
     {"turn_axis", setting_kind::axis,
      "the joystick axis that turns the ship (its negative side turns left), or none"},
     {"scale", setting_kind::scale,
@@ -51,6 +57,9 @@ constexpr std::array<setting_type, play::action_count + 4> settings_table = {{
     {"fullscreen_scale", setting_kind::fit,
      "full screen enlarges the picture by the largest whole number that fits, centred on "
      "black (whole), or stretches it to the screen's height (fill)"},
+    {"name", setting_kind::name,
+     "your name in the score table: 1 to 12 letters, digits and single spaces between words, "
+     "shown in capitals (by default your login name, or PLAYER)"},
 }};
 static_assert(settings_table[play::action_count].kind == setting_kind::axis,
               "the bindings come first, one for each action");
@@ -69,6 +78,7 @@ struct wish_type {
     std::array<int, play::action_count> binding_line{};
     int turn_axis = play::default_turn_axis;
     display_settings_type display;
+    std::string name;  // "" for the default
 };
 
 int quoted_size(std::string_view text)
@@ -142,6 +152,8 @@ std::string default_text(const setting_type &s, int index)
         return "no";
     case setting_kind::fit:
         return "whole";
+    case setting_kind::name:
+        break;  // the player's own: the example leaves it out
     }
     return "";
 }
@@ -166,8 +178,9 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
             if (kept != SDLK_UNKNOWN) {
                 std::snprintf(error, message_size, "%s plays on the title screen and cannot %s",
                               play::key_name(kept),
-                              index == int(play::action::new_game) ? "start a new game"
-                                                                   : "switch to full screen");
+                              index == int(play::action::new_game)      ? "start a new game"
+                              : index == int(play::action::score_table) ? "show the score table"
+                                                                        : "switch to full screen");
                 return false;
             }
         }
@@ -213,8 +226,40 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
         std::snprintf(error, message_size, "\"%.*s\" is not whole or fill", quoted_size(value),
                       value.data());
         return false;
+    case setting_kind::name:
+        if (make_name(value, wish.name))
+            return true;
+        std::snprintf(error, message_size,
+                      "\"%.*s\" is no name: 1 to %d letters, digits and single spaces between"
+                      " words",
+                      quoted_size(value), value.data(), int(max_name_length));
+        return false;
     }
     return false;
+}
+
+// The score table's key came after the settings file did: its default gives way, without
+// a word, to any line that gives that key to another action, so that every file written
+// before it works as it did.
+void give_way_to_older_keys(wish_type &wish)
+{
+    const int table = int(play::action::score_table);
+    if (wish.binding_line[table] != 0)
+        return;
+    play::binding_type &keys = wish.bindings[table];
+    for (int i = 0; i < keys.count;) {
+        bool taken = false;
+        for (int a = 0; a < play::action_count; ++a)
+            for (int j = 0; a != table && wish.binding_line[a] != 0 && j < wish.bindings[a].count; ++j)
+                taken = taken || play::inputs_clash(keys.inputs[i], wish.bindings[a].inputs[j]);
+        if (taken) {
+            for (int k = i; k + 1 < keys.count; ++k)
+                keys.inputs[k] = keys.inputs[k + 1];
+            --keys.count;
+        } else {
+            ++i;
+        }
+    }
 }
 
 // One key or button in two actions' lists: the later line of the two gives way, and its
@@ -373,9 +418,11 @@ int read_settings_text(const char *file, std::string_view text, FILE *out)
             warnings.push_back({line_number, std::string(s.name) + ": " + error +
                                                  "; the default is kept"});
     }
+    give_way_to_older_keys(wish);
     settle_clashes(wish, warnings);
 
     play::bindings = wish.bindings;
+    player_name = wish.name.empty() ? name_from_login(login_name()) : wish.name;
     play::turn_axis = wish.turn_axis;
     display_settings = wish.display;
     print_warnings(file, warnings, out);
@@ -384,6 +431,7 @@ int read_settings_text(const char *file, std::string_view text, FILE *out)
 
 int read_settings(const char *path, FILE *out)
 {
+    player_name = name_from_login(login_name());  // also without a file to read
     const std::string name = path != nullptr ? path : default_settings_path();
     if (name.empty())
         return 0;
@@ -421,6 +469,7 @@ void reset_settings()
 {
     play::reset_controls();
     display_settings = display_settings_type{};
+    player_name = name_from_login(login_name());
 }
 
 std::string example_settings()
@@ -442,7 +491,10 @@ std::string example_settings()
     for (std::size_t i = 0; i < settings_table.size(); ++i) {
         const setting_type &s = settings_table[i];
         text += "\n" + comment_lines(s.about);
-        text += std::string(s.name) + " = " + default_text(s, int(i)) + "\n";
+        if (s.kind == setting_kind::name)
+            text += std::string("# ") + s.name + " =\n";  // yours by default
+        else
+            text += std::string(s.name) + " = " + default_text(s, int(i)) + "\n";
     }
     return text;
 }

@@ -42,6 +42,8 @@ constexpr SDL_Rect continue_box = {200, 200, 81, 16};  // x 200..280, y 200..215
 constexpr char author_line[] = "BY THE SHARDFIELD DEVELOPERS";
 constexpr char studio_line[] = "SHARDFIELD PROJECT";
 
+score_table_hook show_score_table = nullptr;
+
 // Receives the formatted score lines: "HIGH " plus up to 11 characters of any int32.
 std::array<char, 32> text{};
 
@@ -177,6 +179,9 @@ void handle_event(const SDL_Event &event)
         } else if (key.sym == SDLK_TAB) {
             done = 1;
             quit = 1;
+        } else if (key.sym == SDLK_h) {
+            if (show_score_table != nullptr)
+                show_score_table();
         } else if (key.sym == SDLK_n) {  // a new game, as START: a pending one is dropped
             done = 1;
             play::game_pending = 0;
@@ -203,6 +208,16 @@ void handle_event(const SDL_Event &event)
     default:
         break;
     }
+}
+
+void set_score_table_hook(score_table_hook show)
+{
+    show_score_table = show;
+}
+
+score_table_hook current_score_table_hook()
+{
+    return show_score_table;
 }
 
 void begin_title()

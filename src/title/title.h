@@ -59,4 +59,12 @@ bool update_letter(letter_type &letter, int hx);
 // One input event: sets done and quit, may clear play::game_pending.
 void handle_event(const SDL_Event &event);
 
+// What the score table's key (H, play/controls) does on the title screen: the program sets
+// a function that shows the table and returns once the player is back (scores/), none
+// while a replay plays. The title itself takes no notice of the key: its letters, its
+// counters and its next frame stay as they were.
+using score_table_hook = void (*)();
+void set_score_table_hook(score_table_hook show);
+score_table_hook current_score_table_hook();
+
 }  // namespace title

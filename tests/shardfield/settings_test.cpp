@@ -418,6 +418,7 @@ TEST_F(Settings, TheExampleFileShowsEverySettingWithItsDefault)
         EXPECT_NE(text.str().find(std::string("\n") + name + " = "), std::string::npos) << name;
     for (const char *name : {"turn_axis", "scale", "fullscreen", "fullscreen_scale"})
         EXPECT_NE(text.str().find(std::string("\n") + name + " = "), std::string::npos) << name;
+    EXPECT_NE(text.str().find("\n# name =\n"), std::string::npos) << "the name is the player's own";
 }
 
 }  // namespace
