@@ -455,4 +455,20 @@ bool translate_event(SDL_Event &event, input_context context)
     }
 }
 
+bool is_press_of(const SDL_Event &event, action which)
+{
+    const binding_type &b = bindings[int(which)];
+    for (int i = 0; i < b.count; ++i) {
+        const input_type &in = b.inputs[i];
+        if (event.type == SDL_KEYDOWN && in.kind == input_kind::key &&
+            in.key == event.key.keysym.sym && (in.mod == 0 || (event.key.keysym.mod & in.mod) != 0))
+            return true;
+        if (event.type == SDL_JOYBUTTONDOWN &&
+            ((in.kind == input_kind::button && in.button == event.jbutton.button) ||
+             (in.kind == input_kind::other_buttons && !button_named(bindings, event.jbutton.button))))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace play

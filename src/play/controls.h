@@ -95,4 +95,8 @@ SDLKey clash_with_title(action which, const input_type &input);
 // A live event as the loop asking knows it (see above). False when it is held back.
 bool translate_event(SDL_Event &event, input_context context);
 
+// Whether a live event is a press of one of the keys or buttons the action has now (for
+// what reads SDL's events itself: the score table's view).
+bool is_press_of(const SDL_Event &event, action which);
+
 }  // namespace play

@@ -127,6 +127,8 @@ void enter_game(const replay_game &game)
 
 void keep_games_in_table()
 {
+    score_table table;
+    read_table(table);
     follow_games(enter_game);
 }
 

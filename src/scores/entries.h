@@ -18,7 +18,8 @@ namespace shardfield {
 // (scores/table's name_from_login).
 extern std::string player_name;
 
-// From now on, each game over that makes the table goes in (follows replay/games).
+// From now on, each game over that makes the table goes in (follows replay/games). The
+// table is read at once, so that a damaged one is said so (and kept aside) before play.
 void keep_games_in_table();
 // What keep_games_in_table does with a game over.
 void enter_game(const replay_game &game);

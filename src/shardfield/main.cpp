@@ -1,9 +1,10 @@
 // The entry point: start-up, then the title screen and the game in turn, then shutdown.
 // Every failure ends the program inside setup(); reaching the end means status 0.
 #include "platform/platform.h"
-#include "play/game.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
+#include "scores/entries.h"
+#include "scores/table_view.h"
 #include "shardfield/setup.h"
 #include "title/title.h"
 
@@ -39,17 +40,15 @@ int main(int argc, char **argv)
     shardfield::setup(argc, argv);
     quit_on_hangup();
     shardfield::start_run();  // the state file, or the state a replay to play began with
-    if (!shardfield::playing_back())
+    if (!shardfield::playing_back()) {
         shardfield::save_on_lost_display(shardfield::save_state);
+        shardfield::keep_games_in_table();
+        title::set_score_table_hook(shardfield::show_score_table);
+    }
 
     // The title hands over to the game and back through game_pending; either of them
     // returns non-zero when the player asks to quit the program.
-    for (;;) {
-        if (title::title() != 0)
-            break;
-        if (play::game() != 0)
-            break;
-    }
+    shardfield::run_loops();
 
     shardfield::end_playback();  // a playback ends the program here, saving nothing
     shardfield::save_state();

@@ -12,6 +12,7 @@
 #include "replay/replay.h"
 #include "replay/replay_file.h"
 #include "saved/state_file.h"
+#include "scores/listing.h"
 #include "shardfield/settings.h"
 
 #include <SDL_image.h>
@@ -62,6 +63,8 @@ const char help_text[] =
 const char help_settings[] =
     "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
     "given with \"--settings FILE\" (see \"man 6 shardfield\").\n";
+const char help_scores[] =
+    "The score table: H on the title screen, or \"--scores\".\n";
 
 // Two blocks, each printed with a newline of its own after it.
 const char licence_notice[2][400] = {
@@ -136,6 +139,7 @@ const char *settings_path = nullptr;
 
 bool seed_given = false;   // --seed N
 unsigned int seed_option = 0;
+bool frames_given = false;  // --frames FIRST-LAST
 
 [[noreturn]] void option_error(const std::string &message)
 {
@@ -163,6 +167,27 @@ unsigned int parse_seed(const char *text)
     return static_cast<unsigned int>(value);
 }
 
+// FIRST-LAST, two frame numbers, the first not after the last.
+void parse_frames(const char *text)
+{
+    const char *dash = std::strchr(text, '-');
+    const auto number = [](const char *from, std::size_t length, uint32_t &value) {
+        if (length == 0 || length > 10 || std::strspn(from, "0123456789") < length)
+            return false;
+        const unsigned long long n = std::strtoull(std::string(from, length).c_str(), nullptr, 10);
+        value = uint32_t(n);
+        return n >= 1 && n <= 0xFFFFFFFFull;
+    };
+    uint32_t first = 0, last = 0;
+    if (dash == nullptr || !number(text, std::size_t(dash - text), first) ||
+        !number(dash + 1, std::strlen(dash + 1), last) || first > last)
+        option_error(std::string("--frames takes two frame numbers from 1 up, the first not"
+                                 " after the last, as FIRST-LAST, not \"") + text + "\"");
+    replay_options.first_frame = first;
+    replay_options.last_frame = last;
+    frames_given = true;
+}
+
 // The replays' options, each taken with the value after it. Only their whole long forms
 // match, so they take no argument any other row would.
 bool is_replay_option(int argc, char **argv, int &i)
@@ -178,6 +203,8 @@ bool is_replay_option(int argc, char **argv, int &i)
             option_error("only one replay can be played at a time");
         replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
         replay_options.play_path = option_value(argc, argv, i, "a file name");
+    } else if (std::strcmp(arg, "--frames") == 0) {
+        parse_frames(option_value(argc, argv, i, "FIRST-LAST"));
     } else {
         return false;
     }
@@ -190,10 +217,17 @@ void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
     settings_path = nullptr;
+    frames_given = false;
+    bool scores = false;  // --scores: the score table is printed
+    bool json = false;    // --json with it: as JSON
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (is_replay_option(argc, argv, i)) {
             // taken with its value
+        } else if (std::strcmp(arg, "--scores") == 0) {
+            scores = true;
+        } else if (std::strcmp(arg, "--json") == 0) {
+            json = true;
         } else if (std::strcmp(arg, "--settings") == 0) {
             settings_path = option_value(argc, argv, i, "a file name");
         } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
@@ -206,6 +240,7 @@ void parse_options(int argc, char **argv)
             show_version();
             note_output(std::printf("%s\n", help_text));
             note_output(std::printf("%s\n", help_settings));
+            note_output(std::printf("%s\n", help_scores));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
@@ -225,10 +260,26 @@ void parse_options(int argc, char **argv)
             exit_after_output(1);
         }
     }
+    if (json && !scores)
+        option_error("--json goes with --scores");
+    if (scores) {
+        if (!print_score_table(stdout, json))
+            exit_after_output(1);
+        note_output(std::fflush(stdout) == 0 ? 0 : -1);
+        exit_after_output(0);
+    }
     // A replay brings its own seed and is watched, not played.
     if (!replay_options.play_path.empty() && (seed_given || !replay_options.record_path.empty()))
         option_error(std::string(replay_options.timedemo ? "--timedemo" : "--replay") +
                      " plays a recorded run: it takes neither --seed nor --record");
+    if (frames_given && replay_options.play_path.empty())
+        option_error("--frames goes with --replay or --timedemo");
+    // Without --record the run is recorded all the same, into a file of no name, for the
+    // score table to keep a copy of a game that gets into it.
+    if (replay_options.play_path.empty() && replay_options.record_path.empty()) {
+        const char *folder = std::getenv("TMPDIR");
+        replay_options.quiet_record_folder = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+    }
 }
 
 // A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
@@ -530,9 +581,11 @@ void show_usage(FILE *stream, const char *program_name)
                                     "Replays: %s [--seed N] [--record FILE]\n"
                                     "         %s {--replay FILE | --timedemo FILE}\n\n"
                                     "Settings: %s --settings FILE   (by default\n"
-                                    "          ~/.config/shardfield/settings.ini)\n\n",
+                                    "          ~/.config/shardfield/settings.ini)\n\n"
+                                    "Scores: %s --scores [--json]\n"
+                                    "        %s --replay FILE --frames FIRST-LAST\n\n",
                                     name.c_str(), name.c_str(), name.c_str(), name.c_str(),
-                                    name.c_str());
+                                    name.c_str(), name.c_str(), name.c_str());
     if (stream == stdout)
         note_output(result);
 }

@@ -31,7 +31,9 @@ const std::string usage =
     "Replays: " + program_name + " [--seed N] [--record FILE]\n"
     "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n"
     "Settings: " + program_name + " --settings FILE   (by default\n"
-    "          ~/.config/shardfield/settings.ini)\n\n";
+    "          ~/.config/shardfield/settings.ini)\n\n"
+    "Scores: " + program_name + " --scores [--json]\n"
+    "        " + program_name + " --replay FILE --frames FIRST-LAST\n\n";
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
@@ -51,10 +53,12 @@ const std::string controls =
     "Run with \"--usage\" for command-line options...\n"
     "Run with \"--copying\" for copying information...\n";
 
-// After the controls, as the help's first version ended, the settings file.
+// After the controls, as the help's first version ended, the settings file, then the
+// score table.
 const std::string help_settings =
     "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
-    "given with \"--settings FILE\" (see \"man 6 shardfield\").\n\n";
+    "given with \"--settings FILE\" (see \"man 6 shardfield\").\n\n"
+    "The score table: H on the title screen, or \"--scores\".\n\n";
 
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
 
