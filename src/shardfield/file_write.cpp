@@ -80,6 +80,7 @@ void report_file_error(const std::string &path, int error)
 {
     errno = error;
     std::perror(path.c_str());
+    errno = error;  // for the caller, whatever perror did with it
 }
 
 bool begin_replacement(const std::string &target, replacement_file &file)
@@ -119,8 +120,10 @@ bool write_all(int fd, const unsigned char *data, std::size_t size)
 
 bool commit_replacement(replacement_file &file, int error)
 {
-    if (file.fd < 0)
+    if (file.fd < 0) {
+        errno = EBADF;  // nothing to put in place (the file was given up already)
         return false;
+    }
     if (error == 0 && fsync(file.fd) != 0)
         error = errno;
     if (close(file.fd) != 0 && error == 0)

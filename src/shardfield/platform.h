@@ -23,6 +23,11 @@ SDL_Surface *drawing_surface(SDL_Surface *display);
 // The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
 SDL_Surface *display_format(SDL_Surface *picture);
 
+// A picture of the data folder, as IMG_Load reads it; null, with SDL's error set, when it
+// cannot be. The desktop reads only a plain file (a FIFO there would hold the start up for
+// ever), which it opens as every file the game reads; the page's pictures are its own.
+SDL_Surface *load_picture(const char *path);
+
 // Whether the display is a window of the game's own (shardfield/display): switched between
 // window and full screen at a key, resized by the player, the picture enlarged into it by
 // the game. The page's is not: the browser sizes and scales its canvas, and lets only a

@@ -17,6 +17,7 @@
 #include "shardfield/setup.h"
 #include "shardfield/state_file.h"
 
+#include <SDL_image.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -172,6 +173,11 @@ SDL_Surface *display_format(SDL_Surface *picture)
     if (SDL_MUSTLOCK(picture))
         SDL_UnlockSurface(picture);
     return &background_surface;
+}
+
+SDL_Surface *load_picture(const char *path)
+{
+    return IMG_Load(path);  // the page's own files, preloaded into its file system
 }
 
 bool display_switches()

@@ -177,6 +177,7 @@ TEST(ProgramStateFile, UnreadableFileIsLeftAsItIs)
     if (geteuid() == 0) {
         ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
         ASSERT_EQ(chown(state.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown((state + ".lock").c_str(), nobody, nobody), 0);  // the player's own
         run = run_program("/usr/bin/setpriv", "setpriv",
                           {"--reuid=65534", "--regid=65534", "--clear-groups", SHARDFIELD_EXE},
                           setup);

@@ -1098,9 +1098,10 @@ TEST_F(StateFileTest, UnreadableFileIsReportedAndLeftAsItIs)
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         for (const std::string &name : folder_entries(home))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        // Back to the saved game for the next case.
+        // Back to the saved game for the next case (and no lock file of another user's).
         ASSERT_EQ(chown(home.c_str(), getuid(), getgid()), 0);
         fs::remove(file());
+        fs::remove(file() + ".lock");
         write_file(file(), saved_bytes);
     }
 }
