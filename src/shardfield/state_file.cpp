@@ -444,6 +444,11 @@ void set_room_for_saves(bool (*make_room)())
 int open_state_lock(const std::string &state_file, bool create)
 {
     const std::string path = state_file + ".lock";
+    // Anything but a plain file is passed over before it is opened (a moment's reader at a
+    // FIFO would let a writer waiting there through).
+    struct stat named;
+    if (lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        return -1;
     const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = create ? open(path.c_str(), flags | O_CREAT, 0600) : open(path.c_str(), flags);
     if (fd < 0)
