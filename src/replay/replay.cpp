@@ -292,7 +292,7 @@ const char *refusal_to_record(const std::string &path)
     const std::string state = home_state_path();
     if (!state.empty() && is_same_place(path, state))
         return "that is the saved game's file";
-    if (!state.empty() && is_same_place(path, state + ".lock"))
+    if (!state.empty() && is_same_place(path, state_lock_path(state)))
         return "that is the saved game's lock file";
     if (there && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
         return "that is a device, not a plain file";

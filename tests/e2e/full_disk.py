@@ -15,11 +15,12 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK, display, protocol
+from Xlib import X, XK, display
 from Xlib.ext import xtest
 
 from x_session import game_env, run_cases, start_game, start_play, start_xvfb
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PRIVATE = "SHARDFIELD_FULL_DISK_NAMESPACE"
 CASES = [("the replay fills the disk", 64), ("the disk fills at the save", 128)]
 
@@ -47,16 +48,6 @@ def fill(path):
                 out.write(b"\0" * 4096)
         except OSError:
             pass
-
-
-def close_window(x, window):
-    """WM_DELETE_WINDOW, as a window manager's close button sends it."""
-    protocols = x.intern_atom("WM_PROTOCOLS")
-    delete = x.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    x.flush()
 
 
 def save_a_game(game, home):
@@ -116,7 +107,8 @@ def run_on_small_home(game, work, case, home):
             time.sleep(0.002)
         if not start_play(name, env, window):
             return f"{case}: the game did not start"
-        close_window(x, window)
+        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "close_window.py"),
+                        str(window.id)], env=env, check=True)
         try:
             status = player.wait(timeout=30)
         except subprocess.TimeoutExpired:

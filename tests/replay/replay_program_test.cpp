@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -382,15 +380,7 @@ TEST_F(ReplayProgram, AReplayThatIsNoPlainFileIsRefusedAtOnce)
     ASSERT_EQ(mkfifo(waited.c_str(), 0600), 0);
     ASSERT_EQ(link(waited.c_str(), (home + "/waited.sfr").c_str()), 0);
     fs::create_directory(home + "/folder");
-    std::atomic<bool> released_by_test{false};
-    std::atomic<bool> reader_seen{false};
-    std::thread writer([&] {
-        const int fd = open(waited.c_str(), O_WRONLY | O_CLOEXEC);
-        reader_seen = !released_by_test;
-        if (fd >= 0)
-            close(fd);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
+    waiting_fifo_writer writer(waited);
     struct refusal_case {
         std::string path, reason;
     };
@@ -413,12 +403,7 @@ TEST_F(ReplayProgram, AReplayThatIsNoPlainFileIsRefusedAtOnce)
             EXPECT_EQ(refused.err, "Error: " + c.path + ": " + c.reason + "\n");
             EXPECT_EQ(refused.out, "");
         }
-    released_by_test = true;
-    const int release = open(waited.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    if (release >= 0)
-        close(release);
-    EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
+    EXPECT_FALSE(writer.release()) << "the game opened the FIFO";
 }
 
 // Another copy of the game saves a higher high score while this one records (a copy whose

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -110,15 +108,7 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
         const std::string fifo = home + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         ASSERT_EQ(link(fifo.c_str(), (home + "/" + c.fifo_at).c_str()), 0);
-        std::atomic<bool> released_by_test{false};
-        std::atomic<bool> reader_seen{false};
-        std::thread writer([&] {
-            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            reader_seen = !released_by_test;
-            if (fd >= 0)
-                close(fd);
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
+        waiting_fifo_writer writer(fifo);
         std::vector<std::string> args;
         for (const std::string &arg : c.args)
             args.push_back(in_home(arg));
@@ -127,12 +117,7 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
         setup.timeout_s = 20;
         setup.signal_after_ms = 1000;
         const ProgramRun run = run_program(SHARDFIELD_EXE, "shardfield", args, setup);
-        released_by_test = true;
-        const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        writer.join();
-        if (release >= 0)
-            close(release);
-        EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
+        EXPECT_FALSE(writer.release()) << "the game opened the FIFO";
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, in_home(c.err_before) + no_joystick + in_home(c.err_after));
         EXPECT_TRUE(std::filesystem::is_regular_file(state));
