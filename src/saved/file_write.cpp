@@ -71,7 +71,7 @@ void remove_stale_replacements(const std::string &target)
         struct stat info;
         if (is_temporary_name(entry->d_name, target_name) &&
             fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == geteuid() &&
             info.st_mtime < now - stale_after_s)
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
@@ -134,6 +134,7 @@ std::string name_of(const std::string &path)
 void report_file_error(const std::string &path, int error)
 {
     std::fprintf(stderr, "%s: %s\n", printable(path).c_str(), std::strerror(error));
+    errno = error;  // for the caller, whatever printing did with it
 }
 
 bool begin_replacement(const std::string &target, replacement_file &file)
@@ -173,8 +174,10 @@ bool write_all(int fd, const unsigned char *data, std::size_t size)
 
 bool commit_replacement(replacement_file &file, int error)
 {
-    if (file.fd < 0)
+    if (file.fd < 0) {
+        errno = EBADF;  // nothing to put in place (the file was given up already)
         return false;
+    }
     if (error == 0 && fsync(file.fd) != 0)
         error = errno;
     if (close(file.fd) != 0 && error == 0)

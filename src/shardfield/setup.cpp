@@ -11,11 +11,10 @@
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
+#include "saved/file_write.h"
 #include "saved/state_file.h"
 #include "scores/listing.h"
 #include "shardfield/settings.h"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,7 +138,17 @@ const char *settings_path = nullptr;
 
 bool seed_given = false;   // --seed N
 unsigned int seed_option = 0;
+bool record_given = false;  // --record FILE
 bool frames_given = false;  // --frames FIRST-LAST
+
+// An argument not taken as written, or an option given twice where only one counts: the
+// usage on standard error, status 1 (a usage that cannot be written has nowhere to be
+// reported).
+[[noreturn]] void usage_error(const char *program_name)
+{
+    show_usage(stderr, program_name);
+    exit_after_output(1);
+}
 
 [[noreturn]] void option_error(const std::string &message)
 {
@@ -194,16 +203,23 @@ bool is_replay_option(int argc, char **argv, int &i)
 {
     const char *arg = argv[i];
     if (std::strcmp(arg, "--seed") == 0) {
+        if (seed_given)
+            usage_error(argv[0]);
         seed_option = parse_seed(option_value(argc, argv, i, "a number"));
         seed_given = true;
     } else if (std::strcmp(arg, "--record") == 0) {
+        if (record_given)
+            usage_error(argv[0]);
         replay_options.record_path = option_value(argc, argv, i, "a file name");
+        record_given = true;
     } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0) {
         if (!replay_options.play_path.empty())
             option_error("only one replay can be played at a time");
         replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
         replay_options.play_path = option_value(argc, argv, i, "a file name");
     } else if (std::strcmp(arg, "--frames") == 0) {
+        if (frames_given)
+            usage_error(argv[0]);
         parse_frames(option_value(argc, argv, i, "FIRST-LAST"));
     } else {
         return false;
@@ -217,11 +233,15 @@ void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
     settings_path = nullptr;
-    frames_given = false;
+    seed_given = record_given = frames_given = false;
     bool scores = false;  // --scores: the score table is printed
     bool json = false;    // --json with it: as JSON
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        const bool settings_option = std::strcmp(arg, "--settings") == 0 ||
+                                     (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0');
+        if (settings_option && settings_path != nullptr)
+            usage_error(argv[0]);  // only one settings file is read
         if (is_replay_option(argc, argv, i)) {
             // taken with its value
         } else if (std::strcmp(arg, "--scores") == 0) {
@@ -230,7 +250,7 @@ void parse_options(int argc, char **argv)
             json = true;
         } else if (std::strcmp(arg, "--settings") == 0) {
             settings_path = option_value(argc, argv, i, "a file name");
-        } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
+        } else if (settings_option) {
             settings_path = arg + 11;
         } else if (is_option(arg, "--fullscreen", 'f')) {
             fullscreen = 1;
@@ -255,9 +275,7 @@ void parse_options(int argc, char **argv)
             show_usage(stdout, argv[0]);
             exit_after_output(0);
         } else {
-            // Status 1 either way: a usage that cannot be written has nowhere to be reported.
-            show_usage(stderr, argv[0]);
-            exit_after_output(1);
+            usage_error(argv[0]);
         }
     }
     if (json && !scores)
@@ -531,9 +549,29 @@ void open_display()
         settle_display(1);
 }
 
+// A picture of the data folder, opened as every file the game reads: only a plain file.
+// Null when it cannot be read, with SDL's error set in the words SDL gives a picture it
+// cannot open.
+SDL_Surface *open_picture(const char *path)
+{
+    int error = 0;
+    const int fd = open_regular_file(path, error);
+    FILE *file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        if (fd < 0 && error == 0)
+            SDL_SetError("Couldn't open %s: not a plain file", path);
+        else
+            SDL_SetError("Couldn't open %s", path);
+        return nullptr;
+    }
+    return load_picture(file, path);
+}
+
 void load_background()
 {
-    SDL_Surface *picture = IMG_Load(background_path());
+    SDL_Surface *picture = open_picture(background_path());
     if (picture == nullptr) {
         std::fprintf(stderr, "\nError: I could not open the background image:\n%s\n",
                      printable(background_path()).c_str());
@@ -628,7 +666,7 @@ SDL_Surface *set_vid_mode(Uint32 flags)
 
 void seticon()
 {
-    SDL_Surface *icon = IMG_Load(icon_path());
+    SDL_Surface *icon = open_picture(icon_path());
     if (icon == nullptr) {
         std::fprintf(stderr, "\nError: I could not load the icon image: %s\n",
                      printable(icon_path()).c_str());
