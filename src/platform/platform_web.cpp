@@ -208,6 +208,19 @@ void persist_state()
     page_persist_state();
 }
 
+// The score table's store on the page comes with the page's Scores (web/store.js); until
+// then the table lives in the game's own file system for the run.
+void begin_scores_change() {}
+void end_scores_change() {}
+void persist_kept_replay(const std::string &) {}
+void forget_kept_replay(const std::string &) {}
+void fetch_kept_replay(const std::string &) {}
+
+std::string login_name()
+{
+    return "";  // the page asks the player instead
+}
+
 void generator_state(uint32_t (&words)[generator_words])
 {
     glibc_state(words);
