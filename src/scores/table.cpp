@@ -10,6 +10,8 @@ namespace shardfield {
 namespace {
 
 constexpr std::string_view first_line = "Shardfield score table";
+// The last line: a file cut off between two entries is known to be.
+constexpr std::string_view last_line = "end";
 constexpr char separator = '\t';
 
 bool is_digit(char c)
@@ -282,7 +284,7 @@ std::string encode_table(const score_table &table)
                 std::to_string(e.replay.empty() ? 0 : e.last_frame) + separator +
                 (e.continued ? "continued" : "new") + separator + e.name + "\n";
     }
-    return text;
+    return text + std::string(last_line) + "\n";
 }
 
 table_text decode_table(std::string_view text, score_table &table)
@@ -305,10 +307,10 @@ table_text decode_table(std::string_view text, score_table &table)
         return table_text::damaged;
     if (format > table_format)
         return table_text::later_version;
-    if (lines.size() - 2 > std::size_t(table_size))
+    if (lines.size() < 3 || lines.back() != last_line || lines.size() - 3 > std::size_t(table_size))
         return table_text::damaged;
     score_table read;
-    for (std::size_t i = 2; i < lines.size(); ++i) {
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
         table_entry entry;
         if (!decode_entry(lines[i], entry))
             return table_text::damaged;

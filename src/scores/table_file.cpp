@@ -264,13 +264,15 @@ table_read read_table(score_table &table, bool move_damaged)
 bool add_to_table(const table_entry &entry, bool &entered)
 {
     entered = false;
-    return change_table(
+    const bool done = change_table(
         [&](score_table &table) {
             const score_table was = table;
             entered = insert_entry(table, entry);
             return entered && !(table.count == was.count && table.entries == was.entries);
         },
         {entry.replay});
+    entered = entered && done;
+    return done;
 }
 
 bool change_entry(const table_entry &was, const table_entry &now)

@@ -1,6 +1,7 @@
 #include "saved/state_file.h"
 
 #include "play/world.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -213,18 +214,6 @@ void set_sound_game()
     play::bits[0] = {9, 100, 50, 3, -2};
     play::bits[1] = {16, 0, 271, -8, 7};
     play::bits[2] = {0, 470, 12, 6, 6};
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // A fresh home directory for every test; the world starts cleared.
@@ -804,38 +793,6 @@ TEST_F(StateFileTest, CheckRejectsAbsurdCountsAndLevels)
     play::lives = max_lives;
     play::level = max_level;
     EXPECT_TRUE(saved_game_is_sound());
-}
-
-// What a child process wrote on standard error, and its exit status (-1 when a signal
-// ended it).
-struct child_run {
-    std::string errors;
-    int status = -1;
-};
-
-// Runs body in a child process, so that limits and users set for it stay there. The child
-// must come back from body within a few seconds: neither a signal nor a blocking open may
-// end or hold it. Its exit status is body's result.
-child_run in_child(const std::function<int()> &body)
-{
-    char pattern[] = "/tmp/shardfield-stderr-XXXXXX";
-    const int err_fd = mkstemp(pattern);
-    EXPECT_GE(err_fd, 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(10);
-        dup2(err_fd, STDERR_FILENO);
-        const int status = body();
-        std::fflush(stderr);
-        _exit(status);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_FALSE(WIFSIGNALED(status)) << strsignal(WTERMSIG(status));
-    close(err_fd);
-    child_run run{read_file(pattern), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    unlink(pattern);
-    return run;
 }
 
 // save_state in a child process, under a file-size limit when one is given; what it wrote
