@@ -10,7 +10,9 @@
 #include "scores/entries.h"
 #include "scores/table_file.h"
 #include "scores/table_view.h"
+#include "support/child_process.h"
 #include "support/events.h"
+#include "support/run_program.h"
 #include "support/replay_session.h"
 #include "title/title.h"
 
@@ -19,8 +21,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -137,6 +142,47 @@ TEST_F(ScoreTableRun, AGameOverIsKeptAndWatchedWithItsOwnFrames)
     const session replayed = play_back(path, {});
     EXPECT_EQ(replayed.status, 0);
     EXPECT_EQ(replayed.frames, plain.frames);
+}
+
+// A replay that cannot be written (here a folder stands at its name as the copy is due)
+// costs neither the game nor its place in the table: the entry stays, without a replay, and
+// that is said.
+TEST_F(ScoreTableRun, AReplayThatCannotBeWrittenLeavesTheEntryWithoutIt)
+{
+    write_state();
+    keep_the_table();
+    // Once the game over has its entry and the empty file its replay will take the place
+    // of, a folder that is not empty takes that name.
+    at_each_pass = [] {
+        const std::string folder = shardfield::replays_folder();
+        struct stat info {};
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return;
+        const std::vector<std::string> names = folder_entries(folder);
+        if (names.size() != 1 || !fs::is_regular_file(folder + "/" + names[0]) ||
+            !read_file(folder + "/" + names[0]).empty())
+            return;
+        const std::string name = folder + "/" + names[0];
+        std::remove(name.c_str());
+        mkdir(name.c_str(), 0700);
+        write_file(name + "/in the way", "");
+    };
+    testing::internal::CaptureStderr();
+    record(4242, home + "/run.sfr", script(false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    at_each_pass = nullptr;
+    shardfield::score_table table;
+    ASSERT_EQ(shardfield::read_table(table), shardfield::table_read::table);
+    ASSERT_EQ(table.count, 1);
+    const shardfield::table_entry &e = table.entries[0];
+    EXPECT_GT(e.score, 500);
+    EXPECT_EQ(e.replay, "");
+    EXPECT_EQ(e.first_frame, 0u);
+    EXPECT_NE(said.find("Warning: the game of " + std::to_string(e.score) +
+                        " points is in the score table without its replay: it could not be"
+                        " written to " + shardfield::replays_folder() + "/shardfield-"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::string copy_path;
 int copies_written = 0;
 session seen;
 uint32_t passes = 0;
+void (*at_each_pass)() = nullptr;
 
 namespace {
 
@@ -59,6 +60,8 @@ void watched_pass_begins()
             push_event(e.event);
     if (passes == copy_at)
         shardfield::request_replay_copy(copy_path, [](bool written) { copies_written += written; });
+    if (at_each_pass != nullptr)
+        at_each_pass();
     if (inner.pass_begins != nullptr)
         inner.pass_begins();
 }

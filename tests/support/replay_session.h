@@ -38,6 +38,8 @@ extern std::string copy_path;
 extern int copies_written;
 extern session seen;
 extern uint32_t passes;
+// Called as each pass begins, before the replay's own hooks (null: nothing).
+extern void (*at_each_pass)();
 
 uint64_t screen_digest();
 SDL_Event key(SDLKey sym, Uint8 type = SDL_KEYDOWN, int mod = KMOD_NONE);
