@@ -221,3 +221,23 @@ TEST_F(ControlsTest, KeyNamesAreSDLs)
     EXPECT_EQ(key_by_name(""), SDLK_UNKNOWN);
     EXPECT_EQ(key_by_name("A"), SDLK_a);
 }
+
+// The score table's button, chosen in the settings, reaches the title as the table's own
+// key (H), and the table's view knows it as the table's; play never sees either as one.
+TEST_F(ControlsTest, TheScoreTablesButtonIsHOnTheTitle)
+{
+    use_settings("score_table = h, button 5\n");
+    SDL_Event button = joy_button_event(5, SDL_JOYBUTTONDOWN);
+    ASSERT_TRUE(translate_event(button, input_context::title));
+    EXPECT_EQ(button.type, SDL_KEYDOWN);
+    EXPECT_EQ(button.key.keysym.sym, SDLK_h);
+    SDL_Event in_play = joy_button_event(5, SDL_JOYBUTTONDOWN);
+    EXPECT_FALSE(translate_event(in_play, input_context::game));  // named: no "other button"
+    SDL_Event h = key_event(SDLK_h, SDL_KEYDOWN);
+    ASSERT_TRUE(translate_event(h, input_context::game));
+    EXPECT_EQ(h.key.keysym.sym, SDLK_h);  // what the game does with it: nothing, as ever
+    EXPECT_TRUE(is_press_of(joy_button_event(5, SDL_JOYBUTTONDOWN), action::score_table));
+    EXPECT_TRUE(is_press_of(key_event(SDLK_h, SDL_KEYDOWN), action::score_table));
+    EXPECT_FALSE(is_press_of(key_event(SDLK_h, SDL_KEYUP), action::score_table));
+    EXPECT_FALSE(is_press_of(joy_button_event(4, SDL_JOYBUTTONDOWN), action::score_table));
+}

@@ -2,6 +2,7 @@
 // its default kept), the clashes between actions' keys, the file's own troubles (missing,
 // not a plain file, huge, not text), where it is looked for, and the example file.
 #include "play/controls.h"
+#include "scores/entries.h"
 #include "shardfield/settings.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,15 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
         {"toggle_fullscreen = return",
          "toggle_fullscreen: return plays on the title screen and cannot switch to full screen; the "
          "default is kept"},
+        {"score_table = backspace",
+         "score_table: backspace plays on the title screen and cannot show the score table; the "
+         "default is kept"},
+        {"name = ", "name: \"\" is no name: 1 to 12 letters, digits and single spaces between"
+                   " words; the default is kept"},
+        {"name = ABCDEFGHIJKLM", "name: \"ABCDEFGHIJKLM\" is no name: 1 to 12 letters, digits"
+                                 " and single spaces between words; the default is kept"},
+        {"name = Jo-Ann", "name: \"Jo-Ann\" is no name: 1 to 12 letters, digits and single"
+                          " spaces between words; the default is kept"},
         {"fire = up", "up is already a key of thrust; this line is ignored"},
         {"pause = button 1", "button 1 is already a key of fire; this line is ignored"},
         {"fire = x, other buttons",
@@ -240,6 +250,39 @@ TEST_F(Settings, TheLaterOfTwoClashingLinesGivesWay)
     shardfield::reset_settings();
     EXPECT_EQ(read("pause = alt+up, ctrl+up, alt+up\n"), "");
     EXPECT_EQ(keys(action::pause), "alt+up,ctrl+up");
+}
+
+// The player's name in the score table: as written, in capitals; the login name without one.
+TEST_F(Settings, TheNameIsThePlayersOwn)
+{
+    const std::string login = shardfield::player_name;  // reset_settings made it of the login
+    EXPECT_FALSE(login.empty());
+    EXPECT_EQ(read("name = Ada  Lovelace\n"),
+              "Warning: my.ini:1: name: \"Ada  Lovelace\" is no name: 1 to 12 letters, digits and"
+              " single spaces between words; the default is kept\n");
+    EXPECT_EQ(shardfield::player_name, login);
+    EXPECT_EQ(read("name = Ada L\n"), "");
+    EXPECT_EQ(shardfield::player_name, "ADA L");
+    EXPECT_EQ(read(""), "");
+    EXPECT_EQ(shardfield::player_name, login);
+}
+
+// The score table's key came later than every other setting: a file that gives h to
+// another action keeps working as it did, without a word, and the table goes without h.
+TEST_F(Settings, TheScoreTablesKeyGivesWayToOlderLines)
+{
+    EXPECT_EQ(keys(action::score_table), "h");
+    EXPECT_EQ(read("fire = h, space\n"), "");
+    EXPECT_EQ(keys(action::fire), "h,space");
+    EXPECT_EQ(keys(action::score_table), "");
+    shardfield::reset_settings();
+    EXPECT_EQ(read("new_game = h\nscore_table = f1, button 5\n"), "");
+    EXPECT_EQ(keys(action::new_game), "h");
+    EXPECT_EQ(keys(action::score_table), "f1,b5");
+    // A line of its own is as any other: the later of two gives way.
+    shardfield::reset_settings();
+    EXPECT_EQ(read("score_table = x\nfire = x\n"),
+              "Warning: my.ini:2: x is already a key of score_table; this line is ignored\n");
 }
 
 TEST_F(Settings, WarningsComeInTheOrderOfTheLines)

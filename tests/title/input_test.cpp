@@ -1,8 +1,11 @@
 // The title screen's inputs: keys, joystick, window close and the two mouse boxes, taken
 // through the real event queue, and the frame loop that ends after the frame of the input.
+#include "play/play_fixture.h"
 #include "title_fixture.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -171,4 +174,36 @@ TEST_F(TitleTest, WindowCloseMakesTitleReturnQuit)
     push_type(SDL_QUIT);
     EXPECT_EQ(title::title(), 1);
     EXPECT_EQ(title::frame, 1);
+}
+
+namespace {
+int tables_shown = 0;
+}  // namespace
+
+// H is the score table's key: the title hands over to whatever the program set and takes
+// no notice of the key itself; nothing set, nothing happens. Either way the frames are
+// the ones the title draws without H.
+TEST_F(TitleTest, HShowsTheScoreTableAndChangesNothingOfTheTitle)
+{
+    const auto frames = [&](bool with_h) {
+        std::srand(7);
+        title::begin_title();
+        std::vector<uint64_t> seen;
+        for (int f = 0; f < 60; ++f) {
+            if (with_h && f % 10 == 3)
+                push_key(SDLK_h);
+            title::title_frame();
+            EXPECT_FALSE(title::title_done());
+            seen.push_back(screen_hash());
+        }
+        seen.push_back(uint64_t(std::rand()));
+        return seen;
+    };
+    const std::vector<uint64_t> plain = frames(false);
+    EXPECT_EQ(frames(true), plain);
+    tables_shown = 0;
+    title::set_score_table_hook([] { ++tables_shown; });
+    EXPECT_EQ(frames(true), plain);
+    title::set_score_table_hook(nullptr);
+    EXPECT_EQ(tables_shown, 6);
 }
