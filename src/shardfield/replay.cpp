@@ -5,9 +5,10 @@
 // way a recording can end beside the way its playback ends there.
 #include "shardfield/replay.h"
 
+#include "platform/printable.h"
 #include "play/input.h"
 #include "play/window.h"
-#include "platform/printable.h"
+#include "render/digest.h"
 #include "shardfield/file_write.h"
 #include "shardfield/platform.h"
 #include "shardfield/proof.h"
@@ -54,6 +55,7 @@ struct recording_type {
     uint32_t frame = 0;            // frames begun
     uint64_t last_frame_end = 0;   // bytes up to the end of the last whole frame
     uint64_t last_world = 0;       // the world hash at that end
+    uint64_t last_picture = 0;     // the picture's digest there
     std::string copy_path;         // a complete copy to write at the next frame, or empty
     void (*copy_written)(bool) = nullptr;
 };
@@ -93,12 +95,21 @@ void end_recorded_frame()
 {
     unsigned char out[max_record_size];
     const uint64_t world = world_hash();
-    const std::size_t size = rec.frame % full_check_every == 0
-                                 ? encode_full_frame_end({frame_hash(), world}, out)
-                                 : encode_frame_end(world, out);
+    const uint64_t picture = render::picture_digest();
+    const std::size_t size =
+        rec.frame % full_check_every == 0
+            ? encode_full_frame_end({frame_hash(), world, picture}, out)
+            : encode_frame_end(frame_check_byte(rec.frame, world, picture), out);
     put(out, size);
     rec.last_frame_end = recorded_size();
     rec.last_world = world;
+    rec.last_picture = picture;
+}
+
+// The last whole frame's check, as an end record carries it.
+replay_check last_check(bool with_frame)
+{
+    return {with_frame ? frame_hash() : 0, rec.last_world, rec.last_picture};
 }
 
 // The recording ends: the end record, the file flushed and put in place.
@@ -108,6 +119,7 @@ void finish_recording(const replay_end &end)
     put(out, encode_end(end, out));
     flush_recording();
     play::set_event_hooks({});
+    render::keep_digest(false);
     rec.on = false;
     const struct sigaction before = ignore_file_size_signal();
     const bool saved = commit_replacement(rec.file, rec.error);
@@ -137,7 +149,7 @@ void write_replay_copy()
         at += n > 0 ? uint64_t(n) : 0;
     }
     unsigned char out[max_record_size];
-    const replay_end end{replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}};
+    const replay_end end{replay_ending::cut, rec.frame, true, last_check(true)};
     if (written && !write_all(file.fd, out, encode_end(end, out))) {
         written = false;
         error = errno;
@@ -160,7 +172,7 @@ void record_pass_begins()
                      "Warning: the replay %s has reached the most a replay holds; the rest"
                      " of the run is not recorded.\n",
                      printable(rec.file.target).c_str());
-        finish_recording({replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}});
+        finish_recording({replay_ending::cut, rec.frame, true, last_check(true)});
         return;
     }
     ++rec.frame;
@@ -195,7 +207,7 @@ void end_recording_at_exit()
         rec.flushed = rec.last_frame_end;
         rec.buffered = 0;
     }
-    finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
+    finish_recording({replay_ending::cut, rec.frame - 1, false, last_check(false)});
 }
 
 // Does path name the same place as the state file (the same folder and name, or, where
@@ -237,6 +249,7 @@ void start_recording()
     hooks.pass_begins = record_pass_begins;
     hooks.taken = record_event;
     play::set_event_hooks(hooks);
+    render::keep_digest(true);
     if (!exit_handler_set)
         std::atexit(end_recording_at_exit);
     exit_handler_set = true;
@@ -292,16 +305,19 @@ replay_record next_record(std::size_t &at)
 void check_frame()
 {
     const uint64_t world = world_hash();
-    if ((world & 0xff) != pb.frame_end.check)
-        differs(pb.frame);
-    if (pb.frame_end.kind == kind_frame_end_full &&
-        (world != pb.frame_end.full.world_hash || frame_hash() != pb.frame_end.full.frame_hash))
+    const uint64_t picture = render::picture_digest();
+    const replay_check &full = pb.frame_end.full;
+    if (pb.frame_end.kind == kind_frame_end_full
+            ? world != full.world_hash || picture != full.picture_digest ||
+                  frame_hash() != full.frame_hash
+            : frame_check_byte(pb.frame, world, picture) != pb.frame_end.check)
         differs(pb.frame);
 }
 
 [[noreturn]] void check_end(const replay_end &end)
 {
     if (world_hash() != end.check.world_hash ||
+        render::picture_digest() != end.check.picture_digest ||
         (end.has_frame_hash && frame_hash() != end.check.frame_hash))
         differs(end.frames);
     if (replay_options.timedemo) {
@@ -372,6 +388,7 @@ void start_playback()
     hooks.pass_begins = playback_pass_begins;
     hooks.replayed = next_replayed_event;
     play::set_event_hooks(hooks);
+    render::keep_digest(true);
 }
 
 }  // namespace
@@ -440,7 +457,7 @@ void end_recording()
     if (!rec.on)
         return;
     end_recorded_frame();
-    finish_recording({replay_ending::program_ended, rec.frame, true, {frame_hash(), rec.last_world}});
+    finish_recording({replay_ending::program_ended, rec.frame, true, last_check(true)});
 }
 
 bool playing_back()
@@ -456,6 +473,7 @@ void set_playback_ending(playback_ending ending)
 void forget_replays()
 {
     play::set_event_hooks({});
+    render::keep_digest(false);
     abandon_replacement(rec.file);
     rec.on = false;
     rec.buffered = 0;
