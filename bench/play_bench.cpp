@@ -8,8 +8,8 @@
 #include "play/world.h"
 #include "render/digest.h"
 #include "render/target.h"
-#include "shardfield/proof.h"
-#include "shardfield/replay.h"
+#include "replay/proof.h"
+#include "replay/replay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // between the keys of different actions, and the file itself (see settings.h).
 #include "shardfield/settings.h"
 
-#include "play/controls.h"
 #include "platform/printable.h"
-#include "shardfield/file_write.h"
+#include "play/controls.h"
+#include "saved/file_write.h"
 
 #include <unistd.h>
 
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace shardfield {
-
-display_settings_type display_settings;
 
 namespace {
 

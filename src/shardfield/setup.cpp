@@ -4,14 +4,15 @@
 // joystick, the display and its full-screen switch, the background and the icon.
 #include "shardfield/setup.h"
 
+#include "platform/display.h"
+#include "platform/platform.h"
 #include "platform/printable.h"
+#include "platform/window_scale.h"
 #include "render/target.h"
-#include "shardfield/display.h"
-#include "shardfield/platform.h"
-#include "shardfield/replay.h"
+#include "replay/replay.h"
+#include "replay/replay_file.h"
+#include "saved/state_file.h"
 #include "shardfield/settings.h"
-#include "shardfield/state_file.h"
-#include "shardfield/window_scale.h"
 
 #include <SDL_image.h>
 
@@ -453,7 +454,7 @@ SDL_Surface *open_desktop_window()
 
 // The page has one 480x272 canvas, which the browser scales; the game draws into a
 // surface the platform gives it. The desktop has a window of the game's own (see
-// shardfield/display).
+// platform/display).
 void open_display()
 {
     if (!display_switches()) {
@@ -543,6 +544,7 @@ std::size_t icon_mask_size(int width, int height)
 
 void setup(int argc, char **argv)
 {
+    set_program_shutdown(finish);  // a playback ends the program from within a loop
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
     read_settings(settings_path, stderr);
@@ -562,7 +564,7 @@ void setup(int argc, char **argv)
 }
 
 // The page's one mode: 480x272 at 16 bits, double-buffered, in full screen when asked.
-// (The desktop's window and full screen are shardfield/display's.)
+// (The desktop's window and full screen are platform/display's.)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     if (!picture_mode_offered())

@@ -1,6 +1,6 @@
 // The command line and the start-up, run against the built game as a separate process:
 // what each argument list prints on which stream, and the exit status.
-#include "shardfield/run_program.h"
+#include "support/run_program.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

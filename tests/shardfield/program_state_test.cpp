@@ -1,6 +1,6 @@
 // The state file as the real program meets it at start and exit, run as a separate
 // process on the dummy driver and quit after a moment as if the window had been closed.
-#include "shardfield/run_program.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
