@@ -6,6 +6,7 @@
 #include "play/pause.h"
 #include "play/window.h"
 #include "play/world.h"
+#include "render/digest.h"
 #include "render/restore.h"
 #include "render/screen_copy.h"
 #include "render/target.h"
@@ -44,6 +45,7 @@ struct run_state {
     game_listener listener;
     // render and SDL
     int frames_unseen;
+    bool digest_kept;  // render/digest's; its sum goes with the screen's copy
     int cursor;
     std::vector<Uint8> pixels;
     render::screen_copy screen;
@@ -137,9 +139,11 @@ run_state_ptr set_aside_run()
     run->score_table = title::current_score_table_hook();
     title::set_score_table_hook(nullptr);
     run->cursor = SDL_ShowCursor(SDL_QUERY);
+    run->digest_kept = render::detail::digest_kept;
     run->pixels.assign(render::screen_copy_capacity, 0);
-    run->screen = {run->pixels.data(), false, 0, 0, 0, 0, 0, 0};
+    run->screen = {run->pixels.data(), false, 0, 0, 0, 0, 0, 0, {}};
     render::take_screen_copy(run->screen);
+    render::keep_digest(false);
     set_generator_aside();
     return run;
 }
@@ -153,7 +157,8 @@ void put_back_run(run_state &run)
     title::set_score_table_hook(run.score_table);
     SDL_ShowCursor(run.cursor);
     play::release_frame();  // a game watched may have paused; the run's title held nothing
-    render::put_screen_copy(run.screen);
+    render::keep_digest(run.digest_kept);
+    render::put_screen_copy(run.screen);  // the digest as it stood, with the picture
     render::forget_drawn_areas();
 }
 

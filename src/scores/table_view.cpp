@@ -313,7 +313,7 @@ void draw_table_view()
 void show_score_table()
 {
     std::vector<Uint8> pixels(render::screen_copy_capacity);
-    render::screen_copy title_picture{pixels.data(), false, 0, 0, 0, 0, 0, 0};
+    render::screen_copy title_picture{pixels.data(), false, 0, 0, 0, 0, 0, 0, {}};
     render::take_screen_copy(title_picture);
     begin_table_view();
     bool redraw = true;

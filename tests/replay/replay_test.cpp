@@ -168,6 +168,34 @@ TEST_F(ReplaySession, ACopyLongerThanTheRecordersBufferIsWhole)
     EXPECT_EQ(copied.frames.size(), 149u);
 }
 
+// A picture that differs while the world does not, in frames between the full checks (a
+// paused game's, which no later frame draws over until the pause ends), is caught at its
+// first frame. Switches of the display during the recorded pause, which drew the pause
+// again there and not in the playback, change nothing the proof looks at.
+TEST_F(ReplaySession, APictureThatDiffersBetweenTheFullChecksIsCaughtAtItsFrame)
+{
+    const std::vector<scripted_event> script = {
+        {20, key(SDLK_RETURN)},  // a new game
+        {60, key(SDLK_p)},      {65, key(SDLK_F11)}, {70, key(SDLK_F11)},
+        {72, key(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT)}, {74, key(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT)},
+        {80, key(SDLK_p)},      {120, quit_event()},
+    };
+    const std::string path = home + "/paused.sfr";
+    const session recorded = record(7, path, script);
+    ASSERT_EQ(recorded.states[75 - 1].paused, play::pause_by_key);
+    ASSERT_FALSE(recorded.fullscreen_passes.empty());
+    const session replayed = play_back(path, {});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.frames, recorded.frames);
+
+    plant_at = 75;
+    const session planted = play_back(path, {});
+    plant_at = 0;
+    EXPECT_EQ(planted.status, 1);
+    // Stopped as pass 76 began, at the check of frame 75.
+    EXPECT_EQ(planted.frames.size(), 76u);
+}
+
 // The replays kept in tests/replays hold what they are kept for.
 TEST_F(ReplaySession, KeptReplaysHoldWhatTheyAreKeptFor)
 {

@@ -1,5 +1,6 @@
 // The score table from the command line: --scores as text and as JSON, what it says of a
 // table it cannot give, and --replay FILE --frames FIRST-LAST, one game of a replay.
+#include "replay/replay_file.h"
 #include "scores/listing.h"
 #include "scores/table.h"
 #include "support/child_process.h"
@@ -134,9 +135,15 @@ TEST_F(ScoresProgram, FramesWatchesOneStretchOfAReplay)
     EXPECT_EQ(stretch.out, replay + ": frames 100 to 300, verified\n");
 
     // A stretch past the replay's end ends with the replay.
+    std::vector<unsigned char> data;
+    shardfield::replay_contents contents;
+    std::string error;
+    ASSERT_TRUE(shardfield::load_replay(replay, data, contents, error)) << error;
     stretch = run({"--timedemo", replay, "--frames", "100-99999"});
     EXPECT_EQ(stretch.status, 0);
-    EXPECT_NE(stretch.out.find(": 454 frames in "), std::string::npos) << stretch.out;
+    EXPECT_NE(stretch.out.find(": " + std::to_string(contents.end.frames) + " frames in "),
+              std::string::npos)
+        << stretch.out;
 
     struct refusal {
         std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include "play/input.h"
 #include "play/window.h"
 #include "play/world.h"
+#include "render/line.h"
 #include "render/target.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
@@ -25,6 +26,7 @@ int copies_written = 0;
 session seen;
 uint32_t passes = 0;
 void (*at_each_pass)() = nullptr;
+uint32_t plant_at = 0;
 
 namespace {
 
@@ -64,6 +66,9 @@ void watched_pass_begins()
         at_each_pass();
     if (inner.pass_begins != nullptr)
         inner.pass_begins();
+    if (passes == plant_at)
+        render::draw_line(10, 10, render::mkcolor(255, 255, 255), 40, 20,
+                          render::mkcolor(255, 255, 255));
 }
 
 void watch()

@@ -40,6 +40,7 @@ extern session seen;
 extern uint32_t passes;
 // Called as each pass begins, before the replay's own hooks (null: nothing).
 extern void (*at_each_pass)();
+extern uint32_t plant_at;  // the pass after whose start a line the game never drew is drawn
 
 uint64_t screen_digest();
 SDL_Event key(SDLKey sym, Uint8 type = SDL_KEYDOWN, int mod = KMOD_NONE);
