@@ -116,7 +116,8 @@ Shardfield.replay = (() => {
   function toWatch() {
     const handed = history.state && history.state.shardfieldReplay;
     if (handed)
-      return { name: nameOf(handed.name), bytes: Promise.resolve(new Uint8Array(handed.bytes)) };
+      return { name: nameOf(handed.name), bytes: Promise.resolve(new Uint8Array(handed.bytes)),
+               frames: handed.frames || null };
     const given = new URLSearchParams(location.search).get('replay');
     if (given === null)
       return null;
@@ -153,6 +154,8 @@ Shardfield.replay = (() => {
   // way to the page's own, so it is refused (argumentRefused) and the game not started.
   let refusal = null;
   function commandLine(args) {
+    if (watched?.frames)  // one game of it, from the score table (scores.js)
+      return ['--replay', watched.name, '--frames', `${watched.frames[0]}-${watched.frames[1]}`];
     if (watched)
       return ['--replay', watched.name];
     if (args.includes('--replay') || args.includes('--timedemo'))
@@ -266,10 +269,16 @@ Shardfield.replay = (() => {
       Shardfield.page.notice(`The replay ${file.name} could not be read: ${error.message || error}`);
       return;
     }
+    handOver({ name: file.name, bytes });
+  }
+
+  // The replay to watch handed to a fresh load of the page; with frames, only that stretch
+  // of it (one game of the score table's).
+  function handOver(replay) {
     try {
-      history.pushState({ shardfieldReplay: { name: file.name, bytes } }, '', freshAddress());
+      history.pushState({ shardfieldReplay: replay }, '', freshAddress());
     } catch (error) {
-      Shardfield.page.notice(`The replay ${file.name} is too large for this browser to hand over: ${error.message || error}`);
+      Shardfield.page.notice(`The replay ${replay.name} is too large for this browser to hand over: ${error.message || error}`);
       return;
     }
     location.reload();
@@ -322,5 +331,7 @@ Shardfield.replay = (() => {
     end,
     fileName,
     freshAddress,
+    download,
+    handOver,
   };
 })();

@@ -2,9 +2,9 @@
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
 // printed when it ends and offers to play again. Runs after the page's other scripts
-// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js; web/page.cmake puts them
-// together into page.js in that order), each of which owns one part of the page and is
-// reached through window.Shardfield.
+// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js, scores.js; web/page.cmake
+// puts them together into page.js in that order), each of which owns one part of the page
+// and is reached through window.Shardfield.
 //
 // Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
 // ?arg=--help (and the other options of the desktop game) is passed on the command line;
@@ -183,6 +183,12 @@ var Module = {
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
+  // The score table's changes and kept replays (store.js; src/platform/platform_web.cpp).
+  scoresChangeBegins: Shardfield.store.scoresChangeBegins,
+  scoresChangeEnds: Shardfield.store.scoresChangeEnds,
+  keepReplay: Shardfield.store.keepReplay,
+  forgetReplay: Shardfield.store.forgetReplay,
+  fetchReplay: Shardfield.store.fetchReplay,
   // A playback never reads the saved game, nor claims it from another tab.
   preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],
   onRuntimeInitialized: () => { running = true; },
@@ -194,6 +200,8 @@ var Module = {
       console.error('Shardfield ended with status ' + status);
     if (status !== 0 || watching) {
       showMessages(watching);  // a playback's own words say how it went
+      if (Shardfield.replay.watched?.frames)
+        Shardfield.scores.open();  // a game of the score table's: back to the table
       return;
     }
     Shardfield.store.saving().then(failure => {

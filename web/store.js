@@ -2,7 +2,11 @@
 // file system before the game starts, written back each time the game has saved it. Owns
 // the database "shardfield" and the claim on the saved game: one tab at a time saves its
 // game; another tab plays, saves no game, and leaves only a higher high score it reaches.
-// Used by shardfield-page.js; reads and writes emscripten's FS and ENV, nothing else.
+// Also keeps the score table, its replays and the player's name there, which every tab
+// shares: the game changes the table one tab at a time (a Web Lock), each change taking in
+// the table the other tabs stored (src/platform/platform_web.cpp calls the hooks below).
+// Used by shardfield-page.js and scores.js; reads and writes emscripten's FS and ENV,
+// nothing else.
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -22,6 +26,19 @@ Shardfield.store = (() => {
   // other emscripten page of the site shares (and may empty when it syncs its own files).
   const legacy = { database: '/home/web_user', objects: 'FILE_DATA', key: '/home/web_user/.shardfield-state' };
   const lockName = 'shardfield saved game';
+  // The score table (docs/scores.md) as the game writes it, under "scores"; each kept replay
+  // under "replay " and its file name; the player's name under "name", as { name }.
+  const scoresKey = 'scores';
+  const replayPrefix = 'replay ';
+  const nameKey = 'name';
+  const scoresFolder = `${home}/.local/share/shardfield`;
+  const tablePath = `${scoresFolder}/scores`;
+  const replaysFolder = `${scoresFolder}/replays`;
+  const settingsPath = `${home}/.config/shardfield/settings.ini`;
+  const scoresLock = 'shardfield scores';
+  const scoresChannel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(scoresLock) : null;
+  const scoresListeners = [];  // told when a table is stored, by this tab or another
+  scoresChannel?.addEventListener('message', () => scoresListeners.forEach(listener => listener()));
 
   // The state file as far as the page needs it: the game's two header lines, then the high
   // score, a little-endian 32-bit word at byte 42.
@@ -212,6 +229,52 @@ Shardfield.store = (() => {
     FS.chmod(statePath, (file.mode & 0o777) | 0o600);
   }
 
+  // A stored value under key, or null.
+  async function stored(key) {
+    const transaction = db.transaction(filesName, 'readonly');
+    let value = null;
+    transaction.objectStore(filesName).get(key).onsuccess = event => { value = event.target.result || null; };
+    await committed(transaction);
+    return value;
+  }
+
+  // The table's kept replays: the fifth field of each entry's line (docs/scores.md).
+  function tableEntries(contents) {
+    if (!contents)
+      return [];
+    const lines = new TextDecoder().decode(contents).split('\n');
+    if (lines[0] !== 'Shardfield score table' || lines[1] !== '1')
+      return [];
+    const entries = [];
+    for (const line of lines.slice(2)) {
+      if (line === 'end')
+        return entries;
+      const f = line.split('\t');
+      if (f.length !== 9)
+        return [];
+      entries.push({ score: Number(f[0]), level: Number(f[1]), ended: f[2], seed: Number(f[3]),
+                     replay: f[4] === '-' ? null : f[4], firstFrame: Number(f[5]),
+                     lastFrame: Number(f[6]), continued: f[7] === 'continued', name: f[8] });
+    }
+    return [];  // no end: damaged, as the game would find it
+  }
+
+  function writeInto(path, contents) {
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, contents);
+  }
+
+  // The table and the name, for the game's file system before it starts.
+  async function lookAtScores() {
+    try {
+      const [table, name] = await Promise.all([stored(scoresKey), stored(nameKey)]);
+      return { table: table?.contents || null, name: name?.name || null };
+    } catch (error) {
+      warn('the score table could not be read from the browser storage', error);
+      return { table: null, name: null };
+    }
+  }
+
   // The claim and the file, begun as soon as the page knows it plays a game (begin), while
   // the game itself still downloads and compiles. A storage that fails is reported on the
   // console, and the game goes on as it does without a state file.
@@ -219,21 +282,22 @@ Shardfield.store = (() => {
     const legacyFile = readLegacy();  // at the same time: most often there is none
     [claimed, db] = await Promise.all([claim(), openDatabase()]);
     if (!db)
-      return { file: null, high: null };
+      return { file: null, high: null, scores: { table: null, name: null } };
+    const scores = lookAtScores();
     try {
       const [{ file, high }, kept] = await Promise.all([readStore(), legacyFile]);
       if (file || !kept) {
         kept?.old.close();
-        return { file, high };
+        return { file, high, scores: await scores };
       }
       if (claimed)
         carryOver(kept);  // while the game starts
       else
         kept.old.close();
-      return { file: kept.file, high };
+      return { file: kept.file, high, scores: await scores };
     } catch (error) {
       warn('the saved game could not be read from the browser storage', error);
-      return { file: null, high: null };
+      return { file: null, high: null, scores: await scores };
     }
   }
   let found = null;
@@ -247,13 +311,162 @@ Shardfield.store = (() => {
     ENV.HOME = home;
     FS.mkdir(home);
     begin();
-    const { file, high } = await found;
+    const { file, high, scores } = await found;
     try {
       install(file, high);
     } catch (error) {
       warn('the saved game could not be handed to the game', error);
     }
+    try {
+      if (scores.table)
+        writeInto(tablePath, scores.table);
+      if (scores.name)
+        writeInto(settingsPath, `name = ${scores.name}\n`);
+    } catch (error) {
+      warn('the score table could not be handed to the game', error);
+    }
     return claimed;
+  }
+
+  // The game's hooks around a change of the table: the other tabs kept out, and the table
+  // they stored taken in, until the table the game wrote is stored; the replays no entry
+  // keeps any more go with it.
+  let releaseScores = null;
+  async function scoresChangeBegins() {
+    if (navigator.locks) {
+      await new Promise(held => {
+        navigator.locks.request(scoresLock, () => new Promise(release => {
+          releaseScores = release;
+          held();
+        })).catch(() => held());
+      });
+    }
+    if (!db)
+      return;
+    try {
+      const table = await stored(scoresKey);
+      if (table)
+        writeInto(tablePath, table.contents);
+    } catch (error) {
+      warn('the score table could not be read from the browser storage', error);
+    }
+  }
+
+  async function scoresChangeEnds() {
+    try {
+      let contents = null;
+      try {
+        contents = FS.readFile(tablePath);
+      } catch {
+        // no table written
+      }
+      if (db && contents) {
+        const transaction = db.transaction(filesName, 'readwrite');
+        const files = transaction.objectStore(filesName);
+        files.put({ contents, timestamp: new Date() }, scoresKey);
+        const kept = new Set(tableEntries(contents).map(entry => entry.replay).filter(Boolean));
+        files.openKeyCursor(IDBKeyRange.bound(replayPrefix, replayPrefix + '\uffff')).onsuccess = event => {
+          const cursor = event.target.result;
+          if (!cursor)
+            return;
+          if (!kept.has(cursor.key.slice(replayPrefix.length)))
+            files.delete(cursor.key);
+          cursor.continue();
+        };
+        await committed(transaction);
+        scoresChannel?.postMessage('changed');
+        for (const listener of scoresListeners)
+          listener();
+      }
+    } catch (error) {
+      warn('the score table could not be written to the browser storage', error);
+      Shardfield.page?.notice(`The score table could not be kept: ${describe(error)}`);
+    } finally {
+      releaseScores?.();
+      releaseScores = null;
+    }
+  }
+
+  // A replay the game kept beside the table, into the storage; and one it let go.
+  function keepReplay(name) {
+    if (!db)
+      return;
+    let contents;
+    try {
+      contents = FS.readFile(`${replaysFolder}/${name}`);
+    } catch {
+      return;
+    }
+    const transaction = db.transaction(filesName, 'readwrite');
+    transaction.objectStore(filesName).put({ contents }, replayPrefix + name);
+    committed(transaction).catch(error => {
+      warn('a replay of the score table could not be written to the browser storage', error);
+      Shardfield.page?.notice(`A replay of the score table could not be kept: ${describe(error)}`);
+    });
+  }
+
+  function forgetReplay(name) {
+    if (!db)
+      return;
+    const transaction = db.transaction(filesName, 'readwrite');
+    transaction.objectStore(filesName).delete(replayPrefix + name);
+    committed(transaction).catch(error => warn('a replay could not be removed from the browser storage', error));
+  }
+
+  // A kept replay's bytes: the game's own copy, or the storage's; null for none.
+  async function replayBytes(name) {
+    try {
+      return FS.readFile(`${replaysFolder}/${name}`);
+    } catch {
+      // not written by this tab
+    }
+    if (!db)
+      return null;
+    return (await stored(replayPrefix + name))?.contents || null;
+  }
+
+  // Into the game's file system before the game watches it.
+  async function fetchReplay(name) {
+    const path = `${replaysFolder}/${name}`;
+    if (FS.analyzePath(path).exists)
+      return;
+    try {
+      const contents = await replayBytes(name);
+      if (contents)
+        writeInto(path, contents);
+    } catch (error) {
+      warn('a replay of the score table could not be read from the browser storage', error);
+    }
+  }
+
+  // The table as stored, for the page's list of it: its entries, best first.
+  async function scores() {
+    if (!db)
+      db = await openDatabase();
+    if (!db)
+      return [];
+    try {
+      return tableEntries((await stored(scoresKey))?.contents);
+    } catch (error) {
+      warn('the score table could not be read from the browser storage', error);
+      return [];
+    }
+  }
+
+  async function playerName() {
+    if (!db)
+      db = await openDatabase();
+    return db ? (await stored(nameKey))?.name || null : null;
+  }
+
+  async function keepPlayerName(name) {
+    if (!db)
+      db = await openDatabase();
+    if (!db)
+      throw new Error('this browser offers no storage');
+    const transaction = db.transaction(filesName, 'readwrite');
+    transaction.objectStore(filesName).put({ name }, nameKey);
+    await committed(transaction);
   }
 
   // What the game has just saved, into the store. Resolves with null once it has
@@ -303,6 +516,17 @@ Shardfield.store = (() => {
     begin,
     start,
     persist,
+    scoresChangeBegins,
+    scoresChangeEnds,
+    keepReplay,
+    forgetReplay,
+    fetchReplay,
+    replayBytes,
+    scores,
+    playerName,
+    keepPlayerName,
+    // Told when this tab or another has stored a new table.
+    onScoresChanged: listener => scoresListeners.push(listener),
     // The last write, as persist resolves it; undefined when nothing was written.
     saving: () => saving || Promise.resolve(undefined),
     claimed: () => claimed,

@@ -130,6 +130,33 @@ EM_JS(void, page_persist_state, (), {
         Module['persistState']();
 });
 
+EM_ASYNC_JS(void, page_scores_change_begins, (), {
+    if (Module['scoresChangeBegins'])
+        await Module['scoresChangeBegins']();
+});
+
+EM_ASYNC_JS(void, page_scores_change_ends, (), {
+    if (Module['scoresChangeEnds'])
+        await Module['scoresChangeEnds']();
+});
+
+EM_JS(void, page_keep_replay, (const char *name), {
+    if (Module['keepReplay'])
+        Module['keepReplay'](UTF8ToString(name));
+});
+
+EM_JS(void, page_forget_replay, (const char *name), {
+    if (Module['forgetReplay'])
+        Module['forgetReplay'](UTF8ToString(name));
+});
+
+// The name is read before the wait: the game's memory may move meanwhile.
+EM_ASYNC_JS(void, page_fetch_replay, (const char *name), {
+    const replay = UTF8ToString(name);
+    if (Module['fetchReplay'])
+        await Module['fetchReplay'](replay);
+});
+
 }  // namespace
 
 unsigned int start_seed(unsigned int clock_seed)
@@ -208,13 +235,35 @@ void persist_state()
     page_persist_state();
 }
 
-// The score table's store on the page comes with the page's Scores (web/store.js); until
-// then the table lives in the game's own file system for the run.
-void begin_scores_change() {}
-void end_scores_change() {}
-void persist_kept_replay(const std::string &) {}
-void forget_kept_replay(const std::string &) {}
-void fetch_kept_replay(const std::string &) {}
+// The score table and its replays in the page's storage (web/store.js), which every tab of
+// the site shares: a change waits for the other tabs' (a Web Lock) and takes in the table
+// they stored, before the game reads it; once the game has written it, the table goes to
+// the storage. Each waits for the page (ASYNCIFY): the frame in which a game ended holds
+// for as long.
+void begin_scores_change()
+{
+    page_scores_change_begins();
+}
+
+void end_scores_change()
+{
+    page_scores_change_ends();
+}
+
+void persist_kept_replay(const std::string &name)
+{
+    page_keep_replay(name.c_str());
+}
+
+void forget_kept_replay(const std::string &name)
+{
+    page_forget_replay(name.c_str());
+}
+
+void fetch_kept_replay(const std::string &name)
+{
+    page_fetch_replay(name.c_str());
+}
 
 std::string login_name()
 {

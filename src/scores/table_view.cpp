@@ -24,13 +24,13 @@ namespace {
 
 // The panel over the title, and where its lines go (pixels). The rows' text is size 5:
 // 8 pixels a character.
-constexpr SDL_Rect panel = {16, 12, 448, 248};
-constexpr int title_y = 20;
-constexpr int heading_y = 44;
-constexpr int first_row_y = 58;
+constexpr SDL_Rect panel = {8, 4, 464, 264};
+constexpr int title_y = 12;
+constexpr int heading_y = 36;
+constexpr int first_row_y = 50;
 constexpr int row_height = 15;
-constexpr int said_y = 214;
-constexpr int keys_y = 236;
+constexpr int said_y = 212;
+constexpr int keys_y = 246;
 constexpr int row_size = 5;
 constexpr int small_size = 4;
 constexpr int rank_x = 40;     // right edge of the rank

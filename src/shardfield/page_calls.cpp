@@ -1,12 +1,14 @@
 // The page's calls into the program, built only by the web build (web/CMakeLists.txt): the
 // page's script asks for a save when the page is hidden or closed, opens a gamepad shown
-// late, and asks for a copy of the replay so far. They sit here, with the program, since
+// late, asks for a copy of the replay so far, and gives the player's name. They sit here, with the program, since
 // they reach the saved game, the joystick the start-up owns and the recorder; the browser's
 // side of the platform seam (platform/platform_web.cpp) reaches none of them.
 #include "platform/platform.h"
 #include "play/world.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
+#include "scores/entries.h"
+#include "scores/table.h"
 #include "shardfield/setup.h"
 
 #include <emscripten.h>
@@ -52,4 +54,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shardfield_save_replay()
     copy_path = shardfield::replay_options.record_path + ".copy";
     shardfield::request_replay_copy(
         copy_path, [](bool written) { page_replay_copied(copy_path.c_str(), written ? 1 : 0); });
+}
+
+// The player's name, given on the page (web/scores.js) while the game runs: the next game
+// that enters the score table gets it. 1 when it is a name (scores/table's make_name).
+extern "C" EMSCRIPTEN_KEEPALIVE int shardfield_set_name(const char *name)
+{
+    return shardfield::make_name(name, shardfield::player_name) ? 1 : 0;
 }
