@@ -94,6 +94,12 @@ void fetch_kept_replay(const std::string &name);
 // The player's login name, or "" where there is none (the browser).
 std::string login_name();
 
+// What a kept replay's name gets after its moment, so that no two copies of the game give
+// the same name: nothing on the desktop, where the name is taken by making the file; in
+// the browser, whose tabs each have a file system of their own, "-" and a few letters and
+// digits of the tab's own.
+std::string replay_name_tag();
+
 // Ends the program with this status, as returning it from main does. The browser's runtime
 // never hears of a main that returns after having slept (ASYNCIFY), so main ends here.
 [[noreturn]] void end_program(int status);

@@ -159,6 +159,11 @@ void persist_kept_replay(const std::string &) {}
 void forget_kept_replay(const std::string &) {}
 void fetch_kept_replay(const std::string &) {}
 
+std::string replay_name_tag()
+{
+    return "";
+}
+
 std::string login_name()
 {
     if (const passwd *entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)

@@ -130,6 +130,16 @@ EM_JS(void, page_persist_state, (), {
         Module['persistState']();
 });
 
+// "-" and six letters and digits, the same for the tab's whole life.
+EM_JS(void, page_tab_tag, (char *tag, int size), {
+    if (!Module['tabTag']) {
+        const digits = 'abcdefghijklmnopqrstuvwxyz0123456789';
+        const random = crypto.getRandomValues(new Uint8Array(6));
+        Module['tabTag'] = '-' + Array.from(random, n => digits[n % digits.length]).join("");
+    }
+    stringToUTF8(Module['tabTag'], tag, size);
+});
+
 EM_ASYNC_JS(void, page_scores_change_begins, (), {
     if (Module['scoresChangeBegins'])
         await Module['scoresChangeBegins']();
@@ -268,6 +278,13 @@ void fetch_kept_replay(const std::string &name)
 std::string login_name()
 {
     return "";  // the page asks the player instead
+}
+
+std::string replay_name_tag()
+{
+    char tag[16];
+    page_tab_tag(tag, sizeof tag);
+    return tag;
 }
 
 void generator_state(uint32_t (&words)[generator_words])

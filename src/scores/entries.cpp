@@ -32,8 +32,9 @@ std::array<table_entry, max_waiting> waiting;
 int waiting_count = 0;
 
 // A name of its own for the run's replay, taken by making an empty file of that name, so
-// that two copies of the game ending together never take the same one: the moment in UTC,
-// then a number when that is taken. "" when none could be made.
+// that two copies of the game ending together never take the same one: the moment in UTC
+// (with the page's tab, platform.h), then a number when that is taken. "" when none could
+// be made.
 std::string reserve_run_replay()
 {
     std::string moment = utc_text(std::time(nullptr));  // YYYY-MM-DDTHH:MM:SSZ
@@ -42,8 +43,8 @@ std::string reserve_run_replay()
     moment.erase(13, 1);
     moment.pop_back();
     for (int n = 1; n <= 100; ++n) {
-        const std::string name =
-            "shardfield-" + moment + (n > 1 ? "-" + std::to_string(n) : "") + ".sfr";
+        const std::string name = "shardfield-" + moment + replay_name_tag() +
+                                 (n > 1 ? "-" + std::to_string(n) : "") + ".sfr";
         const int fd = open(kept_replay_path(name).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

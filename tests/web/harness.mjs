@@ -308,3 +308,47 @@ export async function playSessionTo(page, steps, lastFrame) {
   }
   await page.evaluate(n => shardfieldDriver.runTo(n), lastFrame);
 }
+
+// The bytes of a state file whose game is on its last life, an asteroid drifting into the
+// ship (as tests/support/replay_session.cpp's write_state): continued, it is over within
+// some 150 frames, with 550 points at level 2.
+export function lastLifeState() {
+  const bytes = new Uint8Array(2766);
+  bytes.set(new TextEncoder().encode('Shardfield State File\n2001.12.01\n'));
+  const view = new DataView(bytes.buffer);
+  let at = 33;
+  const byte = value => { bytes[at++] = value; };
+  const word = value => { view.setInt32(at, value, true); at += 4; };
+  [1, 1, 1, 1, 0].forEach(byte);  // pending, lives, level, alive, die timer
+  [500, 900, 240 * 16, 136 * 16, 0, 0, 90].forEach(word);  // scores, ship
+  at += 5 * 20;  // no bullets
+  [1, 1, 270, 136, -1, 0, 0, 0].forEach(word);  // size 1, 30 pixels right, drifting left
+  for (let k = 0; k < 6; k++)
+    [k % 3, 60 * k + 10].forEach(word);
+  return Array.from(bytes);  // the other slots and the debris empty
+}
+
+// The page's stored value under key in its store (the score table, a replay, the name),
+// or null; all its keys.
+export const storedValue = (page, key) => page.evaluate(key => new Promise((resolve, reject) => {
+  const request = indexedDB.open('shardfield');
+  request.onerror = () => reject(request.error);
+  request.onsuccess = () => {
+    const get = request.result.transaction(['files']).objectStore('files').get(key);
+    get.onsuccess = () => {
+      const value = get.result || null;
+      resolve(value?.contents ? { ...value, contents: Array.from(value.contents) } : value);
+      request.result.close();
+    };
+  };
+}), key);
+export const storedKeys = page => page.evaluate(() => new Promise(resolve => {
+  const request = indexedDB.open('shardfield');
+  request.onsuccess = () => {
+    const keys = request.result.transaction(['files']).objectStore('files').getAllKeys();
+    keys.onsuccess = () => {
+      resolve(keys.result);
+      request.result.close();
+    };
+  };
+}));
