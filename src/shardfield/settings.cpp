@@ -441,8 +441,14 @@ std::string example_settings()
         "# title screen, to back_to_title only.\n";
     for (std::size_t i = 0; i < settings_table.size(); ++i) {
         const setting_type &s = settings_table[i];
-        text += "\n" + comment_lines(s.about);
-        text += std::string(s.name) + " = " + default_text(s, int(i)) + "\n";
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) of a string added in front
+        // of another at -O3.
+        text += '\n';
+        text += comment_lines(s.about);
+        text += s.name;
+        text += " = ";
+        text += default_text(s, int(i));
+        text += '\n';
     }
     return text;
 }
