@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,10 +96,11 @@ bool is_option(const char *arg, const char *long_form, char letter)
 // The tail of every message about a failure to start SDL, with SDL's error text or a
 // reason of the game's own in its place. SDL's text may name a file, or hold what a
 // driver's name or a picture's header said.
-void print_error_tail(const char *error)
+// A line of the game's own may follow the error (already made printable).
+void print_error_tail(const char *error, const std::string &line_after = "")
 {
-    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n",
-                 printable(error).c_str());
+    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n%s%s\n",
+                 printable(error).c_str(), line_after.c_str(), line_after.empty() ? "" : "\n");
 }
 
 // Called right after the failing call, before anything else can replace SDL's text.
@@ -266,9 +268,26 @@ bool driver_is_no_display(const char *name)
     return false;
 }
 
+// The displays named in the environment, for a reason that says what was tried:
+// "Tried DISPLAY=:1 and WAYLAND_DISPLAY=wayland-0." (each value escaped and cut short).
+std::string displays_tried()
+{
+    std::string tried;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (unset_or_empty(name))
+            continue;
+        const std::string_view value = std::getenv(name);
+        constexpr std::size_t longest = 100;
+        tried += std::string(tried.empty() ? "Tried " : " and ") + name + "=" +
+                 printable(value.substr(0, longest)) + (value.size() > longest ? "..." : "");
+    }
+    return tried.empty() ? tried : tried + ".";
+}
+
 void start_video()
 {
     const char *error = nullptr;
+    std::string tried;  // a line after the reason: the displays SDL could not open
     char driver[64] = "";
     char reason[160];
     // Where no display can be opened, the classic SDL 1.2 falls back to its libcaca driver,
@@ -292,10 +311,11 @@ void start_video()
                           " \"%s\" driver)",
                           driver);
         error = reason;
+        tried = displays_tried();
     }
     if (error != nullptr) {
         std::fputs("\nError: I could not initialize video!\n", stderr);
-        print_error_tail(error);
+        print_error_tail(error, tried);
         die();
     }
 }

@@ -422,6 +422,10 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
     // "*" stands for the driver SDL fell back to, which depends on the SDL.
     const std::string bad_display_reason =
         "no display found (none could be opened; SDL fell back to its \"*\" driver)";
+    // Then the displays that were tried, each value escaped.
+    const std::string fell_back = bad_display_reason + "\nTried DISPLAY=:65001.";
+    const std::string fell_back_both =
+        bad_display_reason + "\nTried DISPLAY=:65001 and WAYLAND_DISPLAY=none\\x1b[0m.";
     struct display_case {
         const char *name;
         std::vector<std::pair<std::string, std::string>> env;
@@ -434,7 +438,9 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         {"an empty driver name", {{"SDL_VIDEODRIVER", ""}}, unset_reason,
          "No available video device"},
         {"empty display names", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, unset_reason},
-        {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
+        {"a display that is not there", {{"DISPLAY", ":65001"}}, fell_back},
+        {"two displays that are not there",
+         {{"DISPLAY", ":65001"}, {"WAYLAND_DISPLAY", "none\x1b[0m"}}, fell_back_both},
         {"a driver that shows nothing asked for", {{"SDL_VIDEODRIVER", "dummy"}}, ""},
     };
     // Started from a terminal, or from a service or a CI job with no TERM at all: the
