@@ -520,9 +520,27 @@ void load_background()
     render::set_background(background);
 }
 
+// While a replay plays the window names it ("Shardfield - run.sfr (replay)"): the file's
+// own name, without its folders, escaped and cut short.
 void set_caption()
 {
-    SDL_WM_SetCaption("Shardfield", "Shardfield");
+    const std::string &replay = replay_options.play_path;
+    if (replay.empty()) {
+        SDL_WM_SetCaption("Shardfield", "Shardfield");
+        return;
+    }
+    const std::size_t slash = replay.find_last_of('/');
+    std::string name = replay.substr(slash == std::string::npos ? 0 : slash + 1);
+    constexpr std::size_t longest = 60;
+    if (name.size() > longest) {
+        std::size_t cut = longest;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+        name = name.substr(0, cut) + "...";
+    }
+    const std::string caption = "Shardfield - " + printable(name) +
+                                (replay_options.timedemo ? " (timedemo)" : " (replay)");
+    SDL_WM_SetCaption(caption.c_str(), "Shardfield");
 }
 
 // The random seed: the wall clock in milliseconds, cut to 32 bits. SDL's tick count is
