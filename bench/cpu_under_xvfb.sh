@@ -17,8 +17,10 @@
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured;
-# PERF=file.data records where the game spends its time meanwhile (perf record), to read
-# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf").
+# PERF=file.data records where the game spends its time meanwhile (perf record -e
+# cpu-clock on the game's process, which works without hardware counters), to read with
+# perf report -i file.data (PERF_ARGS adds options, e.g. "--call-graph dwarf"); perf's own
+# work is not the game's, but its sampling adds a little to the figure.
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -27,6 +29,9 @@ situation=${3:-play}
 depth=${DEPTH:-24}
 size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
+if [[ -n ${PERF:-} ]]; then
+    command -v perf >/dev/null || { echo "PERF= needs perf (Debian's linux-perf)" >&2; exit 1; }
+fi
 case $situation in
 play | paused | title | minimised | title-minimised | maximised) ;;
 *) echo "unknown situation: $situation" >&2; exit 1 ;;
@@ -111,7 +116,13 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-sleep "$seconds"
+if [[ -n ${PERF:-} ]]; then
+    # shellcheck disable=SC2086 # PERF_ARGS is a list of options
+    perf record -q -e cpu-clock -o "$PERF" -p "$game_pid" ${PERF_ARGS:-} -- sleep "$seconds" \
+        >"$work/perf.log" 2>&1 || { cat "$work/perf.log" >&2; echo "perf record failed" >&2; exit 1; }
+else
+    sleep "$seconds"
+fi
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then
