@@ -63,6 +63,11 @@ void generator_state(uint32_t (&words)[generator_words]);
 uint16_t portable_key(SDLKey key);
 SDLKey native_key(uint16_t key);
 
+// The way of a joystick's hat (SDL_HAT_UP ...) a button stands for, or 0. The browser
+// gives a standard gamepad's d-pad as its buttons 12 to 15 (up, down, left, right); the
+// desktop's joysticks give a hat of their own, and no button is one.
+int dpad_way(const SDL_JoyButtonEvent &button);
+
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
 

@@ -94,6 +94,11 @@ SDLKey native_key(uint16_t key)
     return static_cast<SDLKey>(key);
 }
 
+int dpad_way(const SDL_JoyButtonEvent &)
+{
+    return 0;
+}
+
 void persist_state()
 {
     // The state file on disk is already where it lasts.

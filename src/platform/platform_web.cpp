@@ -252,6 +252,27 @@ SDLKey native_key(uint16_t key)
     return static_cast<SDLKey>(key);
 }
 
+namespace {
+
+// Whether the page's gamepad of this index lays its buttons out as the standard gamepad
+// does (the W3C's "standard" mapping): only then are buttons 12 to 15 its d-pad.
+EM_JS(int, pad_is_standard, (int index), {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pad = pads[index];
+    return pad && pad.mapping === 'standard' ? 1 : 0;
+});
+
+}  // namespace
+
+int dpad_way(const SDL_JoyButtonEvent &button)
+{
+    constexpr int first = 12;  // up, down, left, right
+    constexpr int ways[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+    if (button.button < first || button.button >= first + 4 || !pad_is_standard(button.which))
+        return 0;
+    return ways[button.button - first];
+}
+
 void end_program(int status)
 {
     // exit() tells the page (Module.onExit) even after main has slept.

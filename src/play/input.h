@@ -27,6 +27,11 @@ struct event_hooks {
 };
 // Sets the hooks; the next poll_event begins a pass.
 void set_event_hooks(const event_hooks &hooks);
+
+// Where a joystick gives its d-pad as four buttons (the browser's standard gamepad), way_of
+// names the hat's way (SDL_HAT_UP ...) a button stands for, or 0: such a button is still
+// that button, and also that way of the hat (play/controls). Null: no joystick does.
+void set_dpad_buttons(int (*way_of)(const SDL_JoyButtonEvent &button));
 const event_hooks &current_event_hooks();
 
 }  // namespace play

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/printable.h"
 #include "platform/window_scale.h"
+#include "play/input.h"
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
@@ -595,6 +596,7 @@ void setup(int argc, char **argv)
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
+    play::set_dpad_buttons(dpad_way);
     open_display();
     load_background();
     seticon();
