@@ -845,6 +845,12 @@ SDLKey clash_with_title(action which, const input_type &input)
     return SDLK_UNKNOWN;
 }
 
+bool key_reaches_as_itself(SDLKey key, input_context context)
+{
+    return find_key(bindings, context, key, 0, true) < 0 &&
+           find_key(default_bindings, context, key, 0, true) < 0;
+}
+
 bool translate_event(SDL_Event &event, input_context context)
 {
     switch (event.type) {

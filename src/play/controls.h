@@ -110,6 +110,10 @@ bool inputs_clash(const input_type &a, const input_type &b);
 // actions), or SDLK_UNKNOWN.
 SDLKey clash_with_title(action which, const input_type &input);
 
+// Whether a press of the key alone reaches the loop asking as itself: no action there has
+// it, nor is it a default the player took away (F1, which opens the controls card).
+bool key_reaches_as_itself(SDLKey key, input_context context);
+
 // A live event as the loop asking knows it (see above). False when it is held back.
 bool translate_event(SDL_Event &event, input_context context);
 

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/printable.h"
 #include "platform/window_scale.h"
+#include "play/controls_card.h"
 #include "play/input.h"
 #include "render/target.h"
 #include "replay/replay.h"
@@ -209,6 +210,10 @@ void parse_options(int argc, char **argv)
             show_version();
             note_output(std::printf("%s\n", help_text));
             note_output(std::printf("%s\n", help_settings));
+            // Every control, with the keys the settings give it (a settings file named
+            // before --help counts; its problems are said on standard error).
+            read_settings(settings_path, stderr);
+            note_output(std::printf("%s\n", play::controls_text().c_str()));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();

@@ -56,6 +56,26 @@ const std::string help_settings =
     "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
     "given with \"--settings FILE\" (see \"man 6 shardfield\").\n\n";
 
+// Then every control with its keys as the settings have them: here the defaults.
+const std::string bound_controls =
+    "Controls in play (as the settings have them):\n"
+    "  turn left:          left, hat left, stick left\n"
+    "  turn right:         right, hat right, stick right\n"
+    "  thrust:             up, button 0\n"
+    "  fire:               return, space, button 1\n"
+    "  back into play:     left shift, right shift, other buttons\n"
+    "  back to the title:  tab, escape\n"
+    "  pause:              p, pause\n"
+    "  full screen:        f11, alt+return, alt+keypad enter\n"
+    "  controls:           f1\n"
+    "\n"
+    "Controls on the title screen:\n"
+    "  play:               backspace, return, keypad enter, space, any button\n"
+    "  new game:           n\n"
+    "  full screen:        f11, alt+return, alt+keypad enter\n"
+    "  quit:               tab\n"
+    "  controls:           f1, escape\n\n";
+
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
 
 std::string sdl_error_tail(const std::string &error)
@@ -223,7 +243,10 @@ TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--help", "junk"}, {"-q", "-h", "-x"}}) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, args, {no_video});
+        const std::string home = make_temp_home();
+        const ProgramRun run =
+            run_program(SHARDFIELD_EXE, program_name, args, {no_video, {"HOME", home}});
+        remove_tree(home);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         const std::vector<std::string> lines = split_lines(run.out);
@@ -234,8 +257,33 @@ TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
         EXPECT_NE(lines[3].find("Music"), std::string::npos) << lines[3];
         EXPECT_EQ(run.out.substr(lines[0].size() + lines[1].size() + lines[2].size() +
                                  lines[3].size()),
-                  "\n" + controls + "\n" + help_settings);
+                  "\n" + controls + "\n" + help_settings + bound_controls);
     }
+}
+
+// The help's controls are those the settings give, a settings file named before --help
+// included; what is wrong in it is said on standard error.
+TEST(CommandLineHelp, ListsTheControlsAsTheSettingsHaveThem)
+{
+    const std::string home = make_temp_home();
+    const std::string settings = home + "/keys.ini";
+    std::ofstream(settings) << "fire = x, spcae\nrotate_left = a\nturn_axis = 2\n"
+                               "back_to_title = tab\nnew_game = escape, f1\n";
+    const ProgramRun run = run_program(SHARDFIELD_EXE, program_name,
+                                       {"--settings", settings, "--help"},
+                                       {no_video, {"HOME", home}});
+    remove_tree(home);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Warning: " + settings + ":1: fire: no key is called \"spcae\"; left out, "
+                       "the line's other keys count\nWarning: " + settings +
+                       ":1: did you mean space?\n");
+    for (const char *line : {"  turn left:          a, axis 2 left\n",
+                             "  turn right:         right, hat right, axis 2 right\n",
+                             "  fire:               x\n",
+                             "  new game:           escape, f1\n",
+                             "  controls:           f1\n\nControls on the title screen:\n",
+                             "  quit:               tab\n  controls:           none\n\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
 // The licence notice: after the version line, two blocks, the first opening with an
