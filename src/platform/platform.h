@@ -11,9 +11,6 @@
 
 namespace shardfield {
 
-// The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
-unsigned int start_seed(unsigned int clock_seed);
-
 // The 16-bit surface the game draws into, given the page's display SDL_SetVideoMode
 // opened (the desktop's picture is platform/display's; there this gives the display
 // itself). The browser's display is 32-bit whatever is asked, so there the game gets a
@@ -67,6 +64,19 @@ SDLKey native_key(uint16_t key);
 // gives a standard gamepad's d-pad as its buttons 12 to 15 (up, down, left, right); the
 // desktop's joysticks give a hat of their own, and no button is one.
 int dpad_way(const SDL_JoyButtonEvent &button);
+
+// Whether a gamepad is shown only once it is used: the browser shows a page a gamepad
+// after one of its buttons has been pressed there (web/gamepad.js opens it then), so none
+// at the start is no news worth a warning. The desktop's joysticks are there at the start.
+bool gamepads_shown_late();
+
+// Whether the game reads a settings file of the player's: the page has none (and no manual
+// page), so its texts do not send the player to one.
+bool has_settings_file();
+
+// Where the controls card is shown by the platform rather than drawn by the game: the
+// page's own, as HTML (play/controls_card's hook). Null on the desktop.
+bool (*controls_card_shower())(bool open, const char *text);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();

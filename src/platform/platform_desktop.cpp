@@ -12,11 +12,6 @@
 
 namespace shardfield {
 
-unsigned int start_seed(unsigned int clock_seed)
-{
-    return clock_seed;
-}
-
 SDL_Surface *drawing_surface(SDL_Surface *display)
 {
     return display;
@@ -97,6 +92,21 @@ SDLKey native_key(uint16_t key)
 int dpad_way(const SDL_JoyButtonEvent &)
 {
     return 0;
+}
+
+bool gamepads_shown_late()
+{
+    return false;
+}
+
+bool has_settings_file()
+{
+    return true;
+}
+
+bool (*controls_card_shower())(bool, const char *)
+{
+    return nullptr;  // the game draws the card in its window
 }
 
 void persist_state()

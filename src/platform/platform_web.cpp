@@ -104,13 +104,15 @@ int flips = 0;      // frames shown since the start, title and game alike
 [[maybe_unused]] const mode_t startup_umask = umask(022);
 
 bool slept = true;  // the frame loop has slept since the last flip
-
-EM_JS(double, page_seed, (), {
-    const seed = Module['shardfieldSeed'];
-    return seed === undefined ? -1 : seed;
-});
+int32_t told_playing = 0;  // what the page last heard of play::playing
 
 EM_JS(int, page_is_test, (), { return Module['shardfieldTest'] ? 1 : 0; });
+
+// Whether the game is in play or on its title, for the page's hints (the title's "tap
+// START" is no hint in play).
+EM_JS(void, page_in_play, (int playing), {
+    document.documentElement.classList.toggle('in-play', playing !== 0);
+});
 
 EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height), {
     const view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
@@ -129,12 +131,6 @@ EM_JS(void, page_persist_state, (), {
 });
 
 }  // namespace
-
-unsigned int start_seed(unsigned int clock_seed)
-{
-    const double seed = page_seed();
-    return seed >= 0 ? static_cast<unsigned int>(static_cast<uint32_t>(seed)) : clock_seed;
-}
 
 SDL_Surface *drawing_surface(SDL_Surface *display)
 {
@@ -262,7 +258,35 @@ EM_JS(int, pad_is_standard, (int index), {
     return pad && pad.mapping === 'standard' ? 1 : 0;
 });
 
+// The page's card of the controls (web/card.js), given the game's text of them.
+EM_JS(int, page_card, (int open, const char *text), {
+    if (!Module['showControls'])
+        return 0;
+    Module['showControls'](open ? UTF8ToString(text) : null);
+    return 1;
+});
+
+bool show_card_on_page(bool open, const char *text)
+{
+    return page_card(open ? 1 : 0, text) != 0;
+}
+
 }  // namespace
+
+bool gamepads_shown_late()
+{
+    return true;
+}
+
+bool has_settings_file()
+{
+    return false;
+}
+
+bool (*controls_card_shower())(bool, const char *)
+{
+    return show_card_on_page;
+}
 
 int dpad_way(const SDL_JoyButtonEvent &button)
 {
@@ -344,6 +368,10 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
     widen_frame();
     show_frame(canvas_pixels, screen_width, screen_height);
     ++flips;
+    if (play::playing != told_playing) {
+        told_playing = play::playing;
+        page_in_play(told_playing);
+    }
     if (page_is_test()) {
         wait_for_driver(flips);
     } else if (!slept) {

@@ -264,7 +264,7 @@ void open_card()
 {
     card_open = 1;
     compose_card();
-    shown_elsewhere = card_hook != nullptr && card_hook(true, controls_text().c_str());
+    shown_elsewhere = card_hook != nullptr && card_hook(true, controls_text(false).c_str());
 }
 
 void close_card()
@@ -319,7 +319,7 @@ void draw_card()
     render::draw_centered_text("ANY KEY OR BUTTON GOES BACK", 258, 3, mkcolor(150, 150, 150));
 }
 
-std::string controls_text()
+std::string controls_text(bool from_settings)
 {
     std::string text;
     section last = section::title;
@@ -328,7 +328,7 @@ std::string controls_text()
         if (i == 0 || e.where != last) {
             last = e.where;
             text += std::string(i == 0 ? "" : "\n") + "Controls " + section_names[int(last)] +
-                    (i == 0 ? " (as the settings have them):\n" : ":\n");
+                    (i == 0 && from_settings ? " (as the settings have them):\n" : ":\n");
         }
         std::string line = std::string("  ") + e.what + ":";
         line.resize(22, ' ');

@@ -33,8 +33,9 @@ bool card_shown_elsewhere();
 void draw_card();
 
 // The card as text, a line for each action ("  fire: return, space, button 1"), its keys
-// named as the settings file names them, under a heading for play and one for the title.
-std::string controls_text();
+// named as the settings file names them, under a heading for play and one for the title;
+// the first says that the keys are the settings' where there is a settings file.
+std::string controls_text(bool from_settings = true);
 
 // The page's way of showing the card: called with true and the card's text when it opens,
 // with false and null when it closes; it returns true when it shows the card itself. Null

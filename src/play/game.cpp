@@ -19,6 +19,7 @@
 
 namespace play {
 
+int32_t playing = 0;
 int32_t frame_count = 0;
 int32_t live_asteroids = 0;
 int32_t done = 0;
@@ -409,6 +410,7 @@ void begin_game()
         reset_level();
     }
     game_pending = 1;
+    playing = 1;
     SDL_ShowCursor(0);
     render::forget_drawn_areas();  // the first frame puts back the whole background
 
@@ -475,6 +477,7 @@ void frame_shown()
 
 int end_game()
 {
+    playing = 0;
     close_card();
     end_pause();
     if (score >= high)

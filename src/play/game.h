@@ -11,6 +11,8 @@
 
 namespace play {
 
+extern int32_t playing;  // 1 from begin_game() to end_game(): the game loop runs (not the title)
+
 // Values that live while game() runs; begin_game() sets them all to 0.
 extern int32_t frame_count;     // frames since the game was entered; the first frame is 1
 extern int32_t live_asteroids;  // asteroids found alive by this frame's asteroid step

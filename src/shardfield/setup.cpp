@@ -147,6 +147,17 @@ unsigned int seed_option = 0;
     std::exit(1);
 }
 
+// At most `longest` bytes of the text, cut between UTF-8 characters, "..." after a cut.
+std::string cut_short(std::string_view text, std::size_t longest)
+{
+    if (text.size() <= longest)
+        return std::string(text);
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 // The value after option i: the next argument, which must be there.
 const char *option_value(int argc, char **argv, int &i, const char *what)
 {
@@ -209,11 +220,14 @@ void parse_options(int argc, char **argv)
         } else if (is_option(arg, "--help", 'h')) {
             show_version();
             note_output(std::printf("%s\n", help_text));
-            note_output(std::printf("%s\n", help_settings));
             // Every control, with the keys the settings give it (a settings file named
-            // before --help counts; its problems are said on standard error).
-            read_settings(settings_path, stderr);
-            note_output(std::printf("%s\n", play::controls_text().c_str()));
+            // before --help counts; its problems are said on standard error). The page has
+            // no settings file.
+            if (has_settings_file()) {
+                note_output(std::printf("%s\n", help_settings));
+                read_settings(settings_path, stderr);
+            }
+            note_output(std::printf("%s\n", play::controls_text(has_settings_file()).c_str()));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
@@ -230,6 +244,8 @@ void parse_options(int argc, char **argv)
         } else {
             // Status 1 either way: a usage that cannot be written has nowhere to be reported.
             show_usage(stderr, argv[0]);
+            std::fprintf(stderr, "Error: \"%s\" is not an option of the game.\n",
+                         printable(cut_short(arg, 100)).c_str());
             exit_after_output(1);
         }
     }
@@ -282,10 +298,8 @@ std::string displays_tried()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         if (unset_or_empty(name))
             continue;
-        const std::string_view value = std::getenv(name);
-        constexpr std::size_t longest = 100;
         tried += std::string(tried.empty() ? "Tried " : " and ") + name + "=" +
-                 printable(value.substr(0, longest)) + (value.size() > longest ? "..." : "");
+                 printable(cut_short(std::getenv(name), 100));
     }
     return tried.empty() ? tried : tried + ".";
 }
@@ -335,7 +349,8 @@ void open_joystick()
         return;
     }
     if (SDL_NumJoysticks() < 1) {
-        std::fputs("\nWarning: No joysticks available.\n", stderr);
+        if (!gamepads_shown_late())
+            std::fputs("\nWarning: No joysticks available.\n", stderr);
         return;
     }
     js = SDL_JoystickOpen(0);
@@ -536,14 +551,7 @@ void set_caption()
         return;
     }
     const std::size_t slash = replay.find_last_of('/');
-    std::string name = replay.substr(slash == std::string::npos ? 0 : slash + 1);
-    constexpr std::size_t longest = 60;
-    if (name.size() > longest) {
-        std::size_t cut = longest;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;  // not inside a UTF-8 character
-        name = name.substr(0, cut) + "...";
-    }
+    const std::string name = cut_short(replay.substr(slash == std::string::npos ? 0 : slash + 1), 60);
     const std::string caption = "Shardfield - " + printable(name) +
                                 (replay_options.timedemo ? " (timedemo)" : " (replay)");
     SDL_WM_SetCaption(caption.c_str(), "Shardfield");
@@ -594,7 +602,7 @@ void setup(int argc, char **argv)
     read_settings(settings_path, stderr);
     if (display_settings.fullscreen)
         fullscreen = 1;
-    unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
+    unsigned int seed = seed_given ? seed_option : wall_clock_seed();
     prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
     std::srand(seed);
@@ -602,6 +610,7 @@ void setup(int argc, char **argv)
     start_video();
     open_joystick();
     play::set_dpad_buttons(dpad_way);
+    play::set_card_hook(controls_card_shower());
     open_display();
     load_background();
     seticon();

@@ -201,7 +201,7 @@ TEST_F(CardTest, APageThatShowsTheCardIsToldAndTheGameDrawsNone)
     game_frame();
     set_card_hook(nullptr);
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0], controls_text());
+    EXPECT_EQ(told[0], controls_text(false));
     EXPECT_EQ(told[1], "closed");
     EXPECT_EQ(paused, 0);
 }

@@ -35,6 +35,12 @@ const std::string usage =
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
+// The usage after an argument that is no option, then a line naming it.
+std::string usage_for(const std::string &argument)
+{
+    return usage + "Error: \"" + argument + "\" is not an option of the game.\n";
+}
+
 const std::string controls =
     "Keyboard controls:\n"
     "  Left/Right - Rotate ship\n"
@@ -146,20 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FullScreenThenVersion", {"-f", "--version"}, Stream::out, version_text, 0},
         // Nothing after an informational option is looked at.
         OptionCase{"VersionThenHelp", {"--version", "--help"}, Stream::out, version_text, 0},
-        OptionCase{"ShortLettersRunTogether", {"-fq"}, Stream::err, usage, 1},
-        OptionCase{"DoubledLetter", {"-ff"}, Stream::err, usage, 1},
-        OptionCase{"LongFormInCapitals", {"--HELP"}, Stream::err, usage, 1},
-        OptionCase{"ShortFormInCapitals", {"-H"}, Stream::err, usage, 1},
-        OptionCase{"LongFormWithValue", {"--help=yes"}, Stream::err, usage, 1},
-        OptionCase{"LoneDash", {"-"}, Stream::err, usage, 1},
-        OptionCase{"TwoDashesAlone", {"--"}, Stream::err, usage, 1},
-        OptionCase{"DashWithOtherLetter", {"-x"}, Stream::err, usage, 1},
-        OptionCase{"EmptyArgument", {""}, Stream::err, usage, 1},
-        OptionCase{"PlainWord", {"word"}, Stream::err, usage, 1},
-        OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage, 1},
-        OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage, 1},
-        OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err, usage,
-                   1},
+        OptionCase{"ShortLettersRunTogether", {"-fq"}, Stream::err, usage_for("-fq"), 1},
+        OptionCase{"DoubledLetter", {"-ff"}, Stream::err, usage_for("-ff"), 1},
+        OptionCase{"LongFormInCapitals", {"--HELP"}, Stream::err, usage_for("--HELP"), 1},
+        OptionCase{"ShortFormInCapitals", {"-H"}, Stream::err, usage_for("-H"), 1},
+        OptionCase{"LongFormWithValue", {"--help=yes"}, Stream::err, usage_for("--help=yes"), 1},
+        OptionCase{"LoneDash", {"-"}, Stream::err, usage_for("-"), 1},
+        OptionCase{"TwoDashesAlone", {"--"}, Stream::err, usage_for("--"), 1},
+        OptionCase{"DashWithOtherLetter", {"-x"}, Stream::err, usage_for("-x"), 1},
+        OptionCase{"EmptyArgument", {""}, Stream::err, usage_for(""), 1},
+        OptionCase{"PlainWord", {"word"}, Stream::err, usage_for("word"), 1},
+        OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage_for("help"), 1},
+        OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage_for("junk"), 1},
+        OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err,
+                   usage_for("junk"), 1},
         // The replays' options are refused before anything is opened.
         OptionCase{"SeedTooLarge", {"--seed", "4294967296"}, Stream::err,
                    "Error: --seed takes a number from 0 to 4294967295, not \"4294967296\"\n", 1},
@@ -187,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Stream::err,
                    "/nonexistent/a\\x9b2J\\xc2\\x9b.tmp-XXXXXX: No such file or directory\n"
                    "Error: cannot record a replay as /nonexistent/a\\x9b2J\\xc2\\x9b\n", 1},
+        OptionCase{"ArgumentWithControls", {"-\x1b[2J"}, Stream::err, usage_for("-\\x1b[2J"), 1},
         OptionCase{"SeedWithControls", {"--seed", "1\x1b[2J"}, Stream::err,
                    "Error: --seed takes a number from 0 to 4294967295, not \"1\\x1b[2J\"\n", 1},
         // An informational option ends the program before any replay is looked at.
@@ -208,17 +215,19 @@ TEST(CommandLineOutput, OutputThatCannotBeWrittenIsAFailure)
     const output_case cases[] = {
         {{"--version"}, full}, {{"-v"}, full},      {{"--help"}, full},
         {{"-h", "junk"}, full}, {{"--usage"}, full}, {{"-u"}, full},
-        {{"--copying"}, full}, {{"-c"}, full},      {{"-x"}, usage},
+        {{"--copying"}, full}, {{"-c"}, full},      {{"-x"}, usage_for("-x")},
     };
+    const std::string home = make_temp_home();
     for (const output_case &c : cases) {
         SCOPED_TRACE(c.args[0]);
         ProgramSetup setup;
-        setup.env = {no_video};
+        setup.env = {no_video, {"HOME", home}};
         setup.stdout_path = "/dev/full";
         const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, c.args, setup);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
+    remove_tree(home);
 }
 
 // The program's own name, as it was started, goes into the usage escaped.

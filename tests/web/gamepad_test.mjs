@@ -32,3 +32,28 @@ test('a gamepad shown to the page after the start is opened within a second and 
   assert.deepEqual(page.errors, []);
   await context.close();
 });
+
+test('a standard gamepad\'s d-pad turns in the page as the desktop\'s hat does, and is still a button', async () => {
+  const { out, dumps } = desktopFrames('dpad_session.txt');
+  assert.equal(dumps['dpad-game'].loop, 'game', 'a d-pad button starts a game');
+  assert.equal(dumps['dpad-game'].angle, 90);
+  assert.ok(dumps['dpad-left'].angle > 90, `left turns: ${dumps['dpad-left'].angle}`);
+  assert.ok(dumps['dpad-right'].angle < dumps['dpad-left'].angle, 'right turns back');
+  assert.equal(dumps['dpad-up'].angle, dumps['dpad-right'].angle, 'up turns nothing');
+  const context = await browser.newContext();
+  await addTestPad(context);
+  const page = await openPage(context, `?seed=${seed}&test`);
+  let compared = 0;
+  for (const step of readSession('dpad_session.txt')) {
+    await page.evaluate(n => shardfieldDriver.runTo(n), step.frame);
+    if (step.action === 'dump') {
+      await assertFrameMatches(assert, page, out, step.args[0]);
+      compared++;
+    } else {
+      await playStep(page, step);
+    }
+  }
+  assert.equal(compared, Object.keys(dumps).length);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
