@@ -61,7 +61,7 @@ Shardfield.screen = (() => {
       // two clusters of two: Title and Pause, Save and Watch).
       const margin = (width - pictureWidth) / 2;
       const side = (margin - 3 * gap) / 2 >= minButton;
-      const underTop = 3 * gap + 96 + 2 * 48 + gap;
+      const underTop = 3 * gap + 96 + 2 * 48 + 2 * gap;
       button = side ? clamp((margin - 3 * gap) / 2, minButton, 80)
                     : clamp(Math.min(margin - 2 * gap, (height - underTop - 2 * gap) / 2), minButton, 80);
       root.classList.toggle('stacked', !side);

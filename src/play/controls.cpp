@@ -45,13 +45,9 @@ constexpr std::array<SDLKey, action_count> own_key = {
 constexpr std::array<int, action_count> own_button = {-1, -1, 0, 1, 2, -1, -1, -1, -1};
 
 constexpr std::size_t name_size = 16;
-#if SDL_VERSION_ATLEAST(1, 3, 0)
-// The browser's SDL 1.2 has SDL 1.3's key codes underneath, spread far apart; the page
-// reads no settings file, so it knows no names.
-constexpr int named_keys = 1;
-#else
+// The browser's SDL 1.2 has SDL 1.3's key codes underneath, up to its SDLK_LAST too; the
+// page reads no settings file, but names its keys in the controls it shows.
 constexpr int named_keys = SDLK_LAST;
-#endif
 using key_names_type = std::array<std::array<char, name_size>, named_keys>;
 
 constexpr void set_name(key_names_type &names, int key, const char *name)
@@ -61,7 +57,7 @@ constexpr void set_name(key_names_type &names, int key, const char *name)
 }
 
 // A name made of a prefix, a number and a suffix ("world 12", "f7", "[3]").
-[[maybe_unused]] constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
+constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
                             const char *suffix)
 {
     std::array<char, name_size> text{};
@@ -76,11 +72,11 @@ constexpr void set_name(key_names_type &names, int key, const char *name)
     set_name(names, key, text.data());
 }
 
-// SDL 1.2's names of its keys, as SDL_GetKeyName gives them.
+// SDL 1.2's names of its keys, as SDL_GetKeyName gives them (the browser's keys by the
+// same names, but for those it has not).
 constexpr key_names_type make_key_names()
 {
     key_names_type names{};
-#if !SDL_VERSION_ATLEAST(1, 3, 0)
     set_name(names, SDLK_BACKSPACE, "backspace");
     set_name(names, SDLK_TAB, "tab");
     set_name(names, SDLK_CLEAR, "clear");
@@ -98,10 +94,15 @@ constexpr key_names_type make_key_names()
         set_name(names, key, text);
     }
     set_name(names, SDLK_DELETE, "delete");
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
     for (int i = 0; i <= 95; ++i)
         set_numbered(names, SDLK_WORLD_0 + i, "world ", i, "");
+#endif
+    // Not in one run in the browser's numbering.
+    constexpr SDLKey keypad_digits[] = {SDLK_KP0, SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP4,
+                                        SDLK_KP5, SDLK_KP6, SDLK_KP7, SDLK_KP8, SDLK_KP9};
     for (int i = 0; i <= 9; ++i)
-        set_numbered(names, SDLK_KP0 + i, "[", i, "]");
+        set_numbered(names, keypad_digits[i], "[", i, "]");
     set_name(names, SDLK_KP_PERIOD, "[.]");
     set_name(names, SDLK_KP_DIVIDE, "[/]");
     set_name(names, SDLK_KP_MULTIPLY, "[*]");
@@ -118,8 +119,11 @@ constexpr key_names_type make_key_names()
     set_name(names, SDLK_END, "end");
     set_name(names, SDLK_PAGEUP, "page up");
     set_name(names, SDLK_PAGEDOWN, "page down");
+    constexpr SDLKey function_keys[] = {SDLK_F1,  SDLK_F2,  SDLK_F3,  SDLK_F4,  SDLK_F5,
+                                        SDLK_F6,  SDLK_F7,  SDLK_F8,  SDLK_F9,  SDLK_F10,
+                                        SDLK_F11, SDLK_F12, SDLK_F13, SDLK_F14, SDLK_F15};
     for (int i = 1; i <= 15; ++i)
-        set_numbered(names, SDLK_F1 + i - 1, "f", i, "");
+        set_numbered(names, function_keys[i - 1], "f", i, "");
     set_name(names, SDLK_NUMLOCK, "numlock");
     set_name(names, SDLK_CAPSLOCK, "caps lock");
     set_name(names, SDLK_SCROLLOCK, "scroll lock");
@@ -129,21 +133,23 @@ constexpr key_names_type make_key_names()
     set_name(names, SDLK_LCTRL, "left ctrl");
     set_name(names, SDLK_RALT, "right alt");
     set_name(names, SDLK_LALT, "left alt");
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
+    // The browser's SDL gives these the codes of other keys (meta is super there).
     set_name(names, SDLK_RMETA, "right meta");
     set_name(names, SDLK_LMETA, "left meta");
+    set_name(names, SDLK_COMPOSE, "compose");
+    set_name(names, SDLK_BREAK, "break");
+    set_name(names, SDLK_EURO, "euro");
+#endif
     set_name(names, SDLK_LSUPER, "left super");
     set_name(names, SDLK_RSUPER, "right super");
     set_name(names, SDLK_MODE, "alt gr");
-    set_name(names, SDLK_COMPOSE, "compose");
     set_name(names, SDLK_HELP, "help");
     set_name(names, SDLK_PRINT, "print screen");
     set_name(names, SDLK_SYSREQ, "sys req");
-    set_name(names, SDLK_BREAK, "break");
     set_name(names, SDLK_MENU, "menu");
     set_name(names, SDLK_POWER, "power");
-    set_name(names, SDLK_EURO, "euro");
     set_name(names, SDLK_UNDO, "undo");
-#endif
     return names;
 }
 

@@ -35,7 +35,7 @@ test('the page\'s texts speak of the page: --help names no file of the desktop\'
     assert.ok(!help.includes(desktopWord), `--help on the page: ${desktopWord}`);
 
   // Each ends with the game's own words, and a way on: a game without what was wrong.
-  const cases = [['?arg=--bogus', /^Usage: shardfield [^]*\nError: "--bogus" is not an option of the game\.\n/],
+  const cases = [['?arg=--bogus', /^Usage: shardfield [^]*\nError: "--bogus" is not an option of the game\.$/],
                  ['?seed=abc', /^Error: --seed takes a number from 0 to 4294967295, not "abc"/],
                  ['?seed=4294967296', /^Error: --seed takes a number from 0 to 4294967295, not "4294967296"/]];
   for (const [address, words] of cases) {
@@ -140,5 +140,45 @@ test('no warning of the browser\'s own while the page starts and plays (a canvas
   await click(page, 240, 188);  // START
   await waitForFrames(page, (await frames(page)) + 30);
   assert.deepEqual(warnings, []);
+  await context.close();
+});
+
+test('the controls card on the page: F1 and Escape on the title, F1 and the Keys button in play; the next key or a tap goes back', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, '');
+  await waitForFrames(page, 5);
+  await page.locator('#canvas').focus();
+  const card = () => page.isVisible('#card');
+  const line = what => page.evaluate(what => {
+    const term = Array.from(document.querySelectorAll('#card dt')).find(dt => dt.textContent === what);
+    return term ? term.nextElementSibling.textContent : null;
+  }, what);
+
+  await page.keyboard.press('Escape');  // on the title, where it did nothing
+  await page.waitForSelector('#card:not([hidden])');
+  assert.equal(await line('fire'), 'return, space, button 1');
+  assert.equal(await line('quit'), 'tab');
+  assert.equal(await line('save the replay'), 'r');
+  await page.keyboard.press('Tab');  // goes back, and quits nothing
+  await page.waitForSelector('#card', { state: 'hidden' });
+  await waitForFrames(page, (await frames(page)) + 3);
+  assert.equal(await page.isVisible('#messages'), false, 'Tab only closed the card');
+
+  await page.keyboard.press('Backspace');  // a game
+  await waitForFrames(page, (await frames(page)) + 5);
+  await page.keyboard.press('F1');
+  await page.waitForSelector('#card:not([hidden])');
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 1, 'play waits under the card');
+  await page.keyboard.press('Escape');  // goes back, and leaves nothing
+  await page.waitForSelector('#card', { state: 'hidden' });
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 0);
+  assert.equal(await page.evaluate(() => document.documentElement.classList.contains('in-play')), true);
+
+  await page.click('#keys');
+  await page.waitForSelector('#card:not([hidden])');
+  await page.click('#card');
+  await page.waitForSelector('#card', { state: 'hidden' });
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 0);
+  assert.deepEqual(page.errors, []);
   await context.close();
 });

@@ -241,7 +241,7 @@ test('?replay= fetches from this site only, and says so on the page when it cann
     assert.equal(await page.isVisible('#again'), true, `${given}: a game is offered instead`);
     assert.equal(await frames(page), 0, `${given}: nothing is played`);
     // Nothing but the browser's own word on the missing file.
-    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.startsWith('replays/') ? 1 : 0),
+    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.startsWith('replays/') && given !== 'replays/' ? 1 : 0),
               page.errors.join('\n'));
   }
   await context.close();

@@ -126,7 +126,8 @@ test('on a phone in both orientations: touch controls beside or under the whole 
       };
       return { picture: rect(document.getElementById('canvas')),
                shown: getComputedStyle(document.getElementById('touch')).display !== 'none',
-               buttons: Array.from(document.querySelectorAll('#touch button'), rect),
+               buttons: Array.from(document.querySelectorAll('#touch button'))
+                 .filter(button => button.offsetParent !== null).map(rect),
                zoom: document.querySelector('meta[name="viewport"]').content };
     });
     const { picture, buttons } = layout;
