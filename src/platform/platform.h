@@ -33,9 +33,16 @@ SDL_Surface *load_picture(FILE *file, const char *path);
 // click or a key press the page itself handles switch to full screen.
 bool display_switches();
 
+// Before the window goes full screen: notes where it stands on an X server (its window
+// manager's frame, or itself), so that settle_display puts it back there afterwards.
+// Nothing elsewhere and in the browser.
+void remember_window_place();
+
 // After the display was opened or switched: where no window manager runs on an X server,
 // gives the window the whole screen for full screen, or its own size back for a window,
-// since nobody else would. True when it did; false elsewhere and in the browser.
+// since nobody else would; under a window manager, a window back from full screen goes
+// back where remember_window_place found it. True when it moved the window; false
+// elsewhere and in the browser.
 bool settle_display(int want_fullscreen);
 
 // The most pixels a window icon may have for the window system to take it, once the

@@ -179,6 +179,11 @@ bool display_switches()
     return false;
 }
 
+void remember_window_place()
+{
+    // The page has no window to place.
+}
+
 bool settle_display(int)
 {
     return false;  // the page sizes the canvas itself

@@ -423,6 +423,8 @@ bool picture_mode_offered()
 // new mode cannot be had, the one before is set again.
 bool reopen_display(int want_fullscreen)
 {
+    if (want_fullscreen && !fullscreen)
+        remember_window_place();  // to go back there
     SDL_Surface *display = open_display_mode(want_fullscreen);
     int now_fullscreen = want_fullscreen;
     if (display == nullptr) {
