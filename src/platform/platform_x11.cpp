@@ -115,16 +115,16 @@ bool window_manager_runs(Display *x)
     return x_errors == 0 && itself == named;
 }
 
-// The game's window on the X server, or false where there is none (another video driver,
-// a build without Xlib).
-bool game_window(Display *&x, Window &window)
+// The game's window on the X server, the one its manager manages (the classic SDL 1.2
+// draws into a child of it), or false where there is none (another video driver).
+bool managed_window(Display *&x, Window &window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
         return false;
     x = info.info.x11.display;
-    window = info.info.x11.window;
+    window = info.info.x11.wmwindow != None ? info.info.x11.wmwindow : info.info.x11.window;
     return x != nullptr && window != None;
 }
 
@@ -166,7 +166,7 @@ void remember_window_place()
     Display *x = nullptr;
     Window window = None;
     window_place.known = false;
-    if (!game_window(x, window))
+    if (!managed_window(x, window))
         return;
     const Window top = top_level(x, window);
     XWindowAttributes attributes;
@@ -183,11 +183,18 @@ void remember_window_place()
 bool settle_display(int want_fullscreen)
 {
 #if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
-    Display *x = nullptr;
-    Window window = None;
-    if (!game_window(x, window))
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display *x = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    if (x == nullptr || window == None)
         return false;
     if (window_manager_runs(x)) {
+        Window managed = None;
+        if (!managed_window(x, managed))
+            return false;
         // Back from full screen, sdl12-compat's window would stand in the screen's corner:
         // the manager is asked to put its frame back where it was (a move of a managed
         // window places the frame's corner there).
@@ -195,7 +202,7 @@ bool settle_display(int want_fullscreen)
             return false;
         const window_place_type place = window_place;
         window_place.known = false;
-        XMoveWindow(x, window, place.x, place.y);
+        XMoveWindow(x, managed, place.x, place.y);
         XSync(x, False);
         return true;
     }
