@@ -1,6 +1,7 @@
 // render/restore: the restores of the background or black, by drawn tiles or whole.
 #include "render/restore.h"
 
+#include "render/digest.h"
 #include "render/drawn_tiles.h"
 
 #include "render/target.h"
@@ -259,6 +260,7 @@ void restore_background()
 {
     SDL_Surface *from = render::bkgd;
     SDL_Surface *to = render::screen;
+    digest_ground(background_ground);
     if (!from || !to)
         return;
     if (!plain_copy_fits(from, to)) {
@@ -297,6 +299,7 @@ void restore_background()
 void clear_to_black()
 {
     SDL_Surface *s = render::screen;
+    digest_ground(black_ground);
     if (!s || !s->format)
         return;
     const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
