@@ -21,15 +21,6 @@ using namespace play;
 
 namespace {
 
-std::vector<Uint32> pixels_of(SDL_Surface *s)
-{
-    std::vector<Uint32> out;
-    for (int py = 0; py < s->h; ++py)
-        for (int px = 0; px < s->w; ++px)
-            out.push_back(read_pixel(s, px, py));
-    return out;
-}
-
 class CardTest : public PlayTest {
 protected:
     void TearDown() override
