@@ -3,7 +3,8 @@
 // whatever stands between the player and the game (a recording, a playback, the player's
 // own keys) sits in this one place. In order: the source (SDL's queue, or a replay); for
 // live events only, the window (a resize, a click's place on the picture) and the
-// player's controls (play/controls); the recorder; the loop. A replay so holds what
+// player's controls (play/controls: a joystick's hat, or a d-pad of buttons, arrives as
+// the keys and buttons of its actions); the recorder; the loop. A replay so holds what
 // reached the loop, and plays back the same whatever keys its viewer has.
 #pragma once
 
