@@ -111,7 +111,12 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-sleep "$seconds"
+if [[ -n ${PERF:-} ]]; then
+    # shellcheck disable=SC2086 # the options are split into words on purpose
+    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+else
+    sleep "$seconds"
+fi
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then

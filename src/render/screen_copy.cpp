@@ -1,5 +1,7 @@
 #include "render/screen_copy.h"
 
+#include "render/changes.h"
+
 #include <cstring>
 
 namespace render {
@@ -59,6 +61,7 @@ bool put_screen_copy(const screen_copy &copy)
     SDL_Surface *s = screen;
     if (s == nullptr || !same_shape(copy, s))
         return false;
+    forget_shown_frame();  // the whole screen is written
     return copy_rows(s, copy.pixels, true);
 }
 

@@ -8,9 +8,12 @@
 // reach it through render's hooks. Draws nothing of the game itself.
 #pragma once
 
+#include "render/changes.h"
 #include "render/target.h"
 
 #include <SDL.h>
+
+#include <array>
 
 namespace shardfield {
 
@@ -39,8 +42,19 @@ void use_display(SDL_Surface *display);
 // The display in use, or null.
 SDL_Surface *current_display();
 
-// The picture as it is now, on the display, flipped.
+// The picture as it is now, on the display: the parts that changed since the last show
+// enlarged and handed to SDL (SDL_UpdateRects), or all of it (SDL_Flip) after anything
+// render cannot account for, on a new display and on one of two buffers in turn.
 void show_picture();
+
+// What the last show handed to SDL: the whole display, or these rectangles of it.
+constexpr int most_shown_rects = render::cell_rows * ((render::cell_columns + 1) / 2);
+struct shown_area_type {
+    bool whole;
+    int n;  // rectangles, 0..most_shown_rects
+    std::array<SDL_Rect, most_shown_rects> rects;
+};
+const shown_area_type &last_shown_area();
 
 // Lets go of the picture and forgets the display (SDL_Quit closes it).
 void close_display();
