@@ -1,9 +1,11 @@
 // render/changes: which parts of the screen may differ from the frame shown last, so that
 // the display enlarges and hands on only those. render keeps the record itself: what the
 // restores put back and what the lines have marked since (render/drawn_tiles), or "all of
-// it" once anything wrote the screen some other way. The display's show hook
-// (shardfield/display) takes it once per frame shown; nothing else reads it.
+// it" once anything wrote the screen some other way. What shows a frame (shardfield/display
+// on the desktop, the page's SDL_Flip in platform_web) takes it once per frame shown.
 #pragma once
+
+#include <SDL.h>
 
 #include <array>
 #include <cstdint>
@@ -26,6 +28,13 @@ struct screen_changes {
 
 // What may have changed since the last call; from then on nothing has.
 screen_changes take_screen_changes();
+
+// The marked cells as rectangles of the screen, how many: each row's runs of cells (apart
+// by at most one unmarked cell, which costs less to show than another rectangle), a run
+// with the columns of one in the row above joined to it.
+constexpr int most_cell_rects = cell_rows * ((cell_columns + 1) / 2);
+using cell_rects = std::array<SDL_Rect, most_cell_rects>;
+int rects_of(const cell_marks &cells, cell_rects &rects);
 
 // The screen was written some other way than by render's lines and restores (a copy put
 // back), or the display may no longer show the last frame (a display opened again, a

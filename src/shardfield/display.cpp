@@ -324,52 +324,7 @@ void unlock(SDL_Surface *s)
         SDL_UnlockSurface(s);
 }
 
-// The changed cells as rectangles of the picture: each row's runs of cells (apart by at
-// most one unchanged cell, which costs less to show than another rectangle), a run with
-// the columns of one in the row above joined to it.
-using rect_list = std::array<SDL_Rect, most_shown_rects>;
-
 shown_area_type shown_area{};  // what the last show handed on
-
-int changed_rects(const render::cell_marks &cells, rect_list &rects)
-{
-    constexpr int most_runs = (render::cell_columns + 1) / 2;  // in one row
-    int n = 0;
-    std::array<int, most_runs> open{};  // the rectangles reaching down to this row
-    int open_n = 0;
-    for (int row = 0; row < render::cell_rows; ++row) {
-        std::array<int, most_runs> reaching{};
-        int reaching_n = 0;
-        unsigned bits = cells[std::size_t(row)];
-        while (bits != 0) {
-            const int first = __builtin_ctz(bits);
-            int end = first + __builtin_ctz(~(bits >> first));  // one past the run
-            while ((bits >> end) != 0 && __builtin_ctz(bits >> end) <= 1) {
-                const int next = end + __builtin_ctz(bits >> end);
-                end = next + __builtin_ctz(~(bits >> next));
-            }
-            bits &= ~0u << end;  // end <= 16: the marks are 16 bits
-            const auto x = Sint16(first * render::cell_width);
-            const auto w = Uint16((end - first) * render::cell_width);
-            int joined = -1;
-            for (int i = 0; i < open_n && joined < 0; ++i)
-                if (rects[std::size_t(open[std::size_t(i)])].x == x &&
-                    rects[std::size_t(open[std::size_t(i)])].w == w)
-                    joined = open[std::size_t(i)];
-            if (joined >= 0) {
-                rects[std::size_t(joined)].h = Uint16(rects[std::size_t(joined)].h + render::cell_height);
-            } else {
-                joined = n++;
-                rects[std::size_t(joined)] = {x, Sint16(row * render::cell_height), w,
-                                              Uint16(render::cell_height)};
-            }
-            reaching[std::size_t(reaching_n++)] = joined;
-        }
-        open = reaching;
-        open_n = reaching_n;
-    }
-    return n;
-}
 
 // The picture as the display shows it: what each shown pixel was made from. Kept by every
 // show, so that a show of changed cells enlarges only the pixels that differ from it.
@@ -471,7 +426,7 @@ bool wholly_on(const SDL_Surface *to, render::picture_place_type place)
 // The changed cells onto the display, locked already; the display's rectangles that changed
 // go into `areas`, their number is returned.
 int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
-               const rect_list &cells, int n, rect_list &areas)
+               const render::cell_rects &cells, int n, render::cell_rects &areas)
 {
     int shown_n = 0;
     const auto add_area = [&](const SDL_Rect &r) {
@@ -587,8 +542,8 @@ void show_picture()
         shown_area = {true, 0, {}};
         return;
     }
-    rect_list cells;
-    const int n = changed_rects(changes.cells, cells);
+    render::cell_rects cells;
+    const int n = render::rects_of(changes.cells, cells);
     if (!lock(display)) {
         render::forget_shown_frame();  // shown whole once it can be
         return;

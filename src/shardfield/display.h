@@ -13,8 +13,6 @@
 
 #include <SDL.h>
 
-#include <array>
-
 namespace shardfield {
 
 // The largest whole-number scale at which 480x272 fits into w x h (1 when nothing larger
@@ -48,11 +46,10 @@ SDL_Surface *current_display();
 void show_picture();
 
 // What the last show handed to SDL: the whole display, or these rectangles of it.
-constexpr int most_shown_rects = render::cell_rows * ((render::cell_columns + 1) / 2);
 struct shown_area_type {
     bool whole;
-    int n;  // rectangles, 0..most_shown_rects
-    std::array<SDL_Rect, most_shown_rects> rects;
+    int n;  // rectangles, 0..render::most_cell_rects
+    render::cell_rects rects;
 };
 const shown_area_type &last_shown_area();
 
