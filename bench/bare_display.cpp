@@ -10,7 +10,7 @@
 // SHARDFIELD_BARE_FLIP=1 shows the whole display each frame (SDL_Flip) instead of the one
 // cell (SDL_UpdateRects), as a game does that enlarges all of its picture each frame.
 #include "render/target.h"
-#include "shardfield/window_scale.h"
+#include "platform/window_scale.h"
 
 #include <SDL.h>
 

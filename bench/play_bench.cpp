@@ -6,8 +6,8 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "shardfield/proof.h"
-#include "shardfield/replay.h"
+#include "replay/proof.h"
+#include "replay/replay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #include "bench_support.h"
 
 #include "play/world.h"
-#include "shardfield/state_file.h"
+#include "saved/state_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "shardfield/replay_file.h"
-#include "shardfield/state_file.h"
+#include "replay/replay_file.h"
+#include "saved/state_file.h"
 #include "title/title.h"
 
 #include <SDL.h>

@@ -9,7 +9,7 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "shardfield/state_file.h"
+#include "saved/state_file.h"
 #include "support/events.h"
 #include "title/title.h"
 

@@ -2,7 +2,7 @@
 # needs, and only those that are missing; configures and builds the checkout.
 
 # What building and playing needs. SDL 1.2 itself is not listed: see ensure_sdl below.
-# libx11-dev: full screen on an X server without a window manager (shardfield/platform_x11).
+# libx11-dev: full screen on an X server without a window manager (platform/platform_x11).
 play_packages="cmake g++ make pkg-config libgtest-dev libsdl-image1.2-dev libx11-dev"
 # What the tests need on top: the display tools and a window manager (openbox) for the
 # end-to-end tests, clang with its sanitizer and libFuzzer runtimes for the fuzz targets

@@ -17,7 +17,7 @@ namespace play {
 // loop: false once none waits.
 bool poll_event(SDL_Event &event, input_context context);
 
-// What a replay puts between SDL's queue and the loops (shardfield/replay sets them; all
+// What a replay puts between SDL's queue and the loops (replay/replay sets them; all
 // null in a plain game). A pass is one run of poll_event calls up to its false answer:
 // one frame of either loop, or one look at the events while nothing moves.
 struct event_hooks {

@@ -1,7 +1,7 @@
 // render/changes: which parts of the screen may differ from the frame shown last, so that
 // the display enlarges and hands on only those. render keeps the record itself: what the
 // restores put back and what the lines have marked since (render/drawn_tiles), or "all of
-// it" once anything wrote the screen some other way. What shows a frame (shardfield/display
+// it" once anything wrote the screen some other way. What shows a frame (platform/display
 // on the desktop, the page's SDL_Flip in platform_web) takes it once per frame shown.
 #pragma once
 

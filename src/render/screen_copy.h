@@ -1,7 +1,7 @@
 // render/screen_copy: a copy of the screen's pixels in memory of the caller's, taken and
 // put back byte for byte, for pictures that must come back exactly (a pause's frame). No
 // allocation and no SDL surface calls, which in the browser go to canvases that know
-// nothing of the game's own drawing surface. Used by play/pause and shardfield/replay.
+// nothing of the game's own drawing surface. Used by play/pause and replay/replay.
 #pragma once
 
 #include "render/target.h"

@@ -1,10 +1,10 @@
 // The entry point: start-up, then the title screen and the game in turn, then shutdown.
 // Every failure ends the program inside setup(); reaching the end means status 0.
+#include "platform/platform.h"
 #include "play/game.h"
-#include "shardfield/platform.h"
-#include "shardfield/replay.h"
+#include "replay/replay.h"
+#include "saved/state_file.h"
 #include "shardfield/setup.h"
-#include "shardfield/state_file.h"
 #include "title/title.h"
 
 #include <signal.h>
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     quit_on_hangup();
     shardfield::start_run();  // the state file, or the state a replay to play began with
     if (!shardfield::playing_back())
-        shardfield::save_on_lost_display();
+        shardfield::save_on_lost_display(shardfield::save_state);
 
     // The title hands over to the game and back through game_pending; either of them
     // returns non-zero when the player asks to quit the program.

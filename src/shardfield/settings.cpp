@@ -2,8 +2,9 @@
 // between the keys of different actions, and the file itself (see settings.h).
 #include "shardfield/settings.h"
 
+#include "platform/printable.h"
 #include "play/controls.h"
-#include "shardfield/file_write.h"
+#include "saved/file_write.h"
 
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace shardfield {
-
-display_settings_type display_settings;
 
 namespace {
 
@@ -252,20 +251,12 @@ void settle_clashes(wish_type &wish, std::vector<warning_type> &warnings)
     }
 }
 
-// What a warning quotes of the file goes to a terminal: a tab becomes a space, and no
-// other control character gets through (the lines with one are not read, but the file's
-// name may hold one).
-std::string printable(std::string_view text)
+// A warning quotes the player's line, where a tab is a space between words.
+std::string quoted_line(std::string_view text)
 {
-    std::string shown(text);
-    for (char &c : shown) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\t')
-            c = ' ';
-        else if (b < 0x20 || b == 0x7F)
-            c = '?';
-    }
-    return shown;
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    return printable(spaced);
 }
 
 void print_warnings(const char *file, std::vector<warning_type> &warnings, FILE *out)
@@ -280,7 +271,7 @@ void print_warnings(const char *file, std::vector<warning_type> &warnings, FILE 
                          w.line, int(warnings.size()) - shown);
             return;
         }
-        const std::string text = printable(w.text);
+        const std::string text = quoted_line(w.text);
         if (w.line > 0)
             std::fprintf(out, "Warning: %s:%d: %s\n", name.c_str(), w.line, text.c_str());
         else

@@ -1,9 +1,11 @@
 // shardfield/settings: the player's settings file, read once at start-up (setup calls
-// read_settings before SDL starts) and never written. Owns the display settings; puts the
-// controls it reads in force in play/controls. One table of settings drives the reading,
+// read_settings before SDL starts) and never written. Puts the display settings it reads in
+// force in platform/display, the controls in play/controls. One table of settings drives the reading,
 // the defaults and the example file (docs/settings.ini). A bad line is named by file and
 // line on standard error and keeps its default; nothing in the file can stop the game.
 #pragma once
+
+#include "platform/display.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -11,19 +13,6 @@
 #include <string_view>
 
 namespace shardfield {
-
-constexpr int max_scale = 16;  // the window's first size: 16 x 480 x 272 at most
-
-// How full screen enlarges the picture: by the largest whole number that fits, centred on
-// black, or stretched by SDL to the screen's height (unequal pixels).
-enum class fullscreen_fit { whole, fill };
-
-struct display_settings_type {
-    int scale = 0;       // the window's first size as a multiple of 480 x 272; 0: auto
-    int fullscreen = 0;  // 1: start in full screen, as --fullscreen
-    fullscreen_fit fit = fullscreen_fit::whole;
-};
-extern display_settings_type display_settings;
 
 constexpr std::size_t max_settings_bytes = 64 * 1024;  // beyond this the file is cut off
 constexpr int max_warnings = 20;  // then one line says that more were left out

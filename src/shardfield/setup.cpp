@@ -4,13 +4,15 @@
 // joystick, the display and its full-screen switch, the background and the icon.
 #include "shardfield/setup.h"
 
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "platform/printable.h"
+#include "platform/window_scale.h"
 #include "render/target.h"
-#include "shardfield/display.h"
-#include "shardfield/platform.h"
-#include "shardfield/replay.h"
+#include "replay/replay.h"
+#include "replay/replay_file.h"
+#include "saved/state_file.h"
 #include "shardfield/settings.h"
-#include "shardfield/state_file.h"
-#include "shardfield/window_scale.h"
 
 #include <SDL_image.h>
 
@@ -91,10 +93,12 @@ bool is_option(const char *arg, const char *long_form, char letter)
 }
 
 // The tail of every message about a failure to start SDL, with SDL's error text or a
-// reason of the game's own in its place.
+// reason of the game's own in its place. SDL's text may name a file, or hold what a
+// driver's name or a picture's header said.
 void print_error_tail(const char *error)
 {
-    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n", error);
+    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n",
+                 printable(error).c_str());
 }
 
 // Called right after the failing call, before anything else can replace SDL's text.
@@ -135,7 +139,7 @@ unsigned int seed_option = 0;
 
 [[noreturn]] void option_error(const std::string &message)
 {
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::fprintf(stderr, "Error: %s\n", printable(message).c_str());
     std::exit(1);
 }
 
@@ -450,7 +454,7 @@ SDL_Surface *open_desktop_window()
 
 // The page has one 480x272 canvas, which the browser scales; the game draws into a
 // surface the platform gives it. The desktop has a window of the game's own (see
-// shardfield/display).
+// platform/display).
 void open_display()
 {
     if (!display_switches()) {
@@ -481,7 +485,7 @@ void load_background()
     SDL_Surface *picture = IMG_Load(background_path());
     if (picture == nullptr) {
         std::fprintf(stderr, "\nError: I could not open the background image:\n%s\n",
-                     background_path());
+                     printable(background_path()).c_str());
         print_sdl_error();
         die();
     }
@@ -519,6 +523,7 @@ void show_version()
 
 void show_usage(FILE *stream, const char *program_name)
 {
+    const std::string name = printable(program_name);
     const int result = std::fprintf(stream,
                                     "Usage: %s {--help | --usage | --version | --copying }\n"
                                     "       %s [--fullscreen] [--nosound]\n\n"
@@ -526,8 +531,8 @@ void show_usage(FILE *stream, const char *program_name)
                                     "         %s {--replay FILE | --timedemo FILE}\n\n"
                                     "Settings: %s --settings FILE   (by default\n"
                                     "          ~/.config/shardfield/settings.ini)\n\n",
-                                    program_name, program_name, program_name, program_name,
-                                    program_name);
+                                    name.c_str(), name.c_str(), name.c_str(), name.c_str(),
+                                    name.c_str());
     if (stream == stdout)
         note_output(result);
 }
@@ -539,6 +544,7 @@ std::size_t icon_mask_size(int width, int height)
 
 void setup(int argc, char **argv)
 {
+    set_program_shutdown(finish);  // a playback ends the program from within a loop
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
     read_settings(settings_path, stderr);
@@ -558,7 +564,7 @@ void setup(int argc, char **argv)
 }
 
 // The page's one mode: 480x272 at 16 bits, double-buffered, in full screen when asked.
-// (The desktop's window and full screen are shardfield/display's.)
+// (The desktop's window and full screen are platform/display's.)
 SDL_Surface *set_vid_mode(Uint32 flags)
 {
     if (!picture_mode_offered())
@@ -571,7 +577,8 @@ void seticon()
 {
     SDL_Surface *icon = IMG_Load(icon_path());
     if (icon == nullptr) {
-        std::fprintf(stderr, "\nError: I could not load the icon image: %s\n", icon_path());
+        std::fprintf(stderr, "\nError: I could not load the icon image: %s\n",
+                     printable(icon_path()).c_str());
         print_sdl_error();
         die();
     }
@@ -581,7 +588,7 @@ void seticon()
         std::fprintf(stderr,
                      "\nWarning: The icon image %s (%d x %d) is too large for the window"
                      " system; the window keeps its usual icon.\n",
-                     icon_path(), icon->w, icon->h);
+                     printable(icon_path()).c_str(), icon->w, icon->h);
         SDL_FreeSurface(icon);
         return;
     }

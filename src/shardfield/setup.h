@@ -1,6 +1,6 @@
 // shardfield/setup: the program's start-up and shutdown. Reads the command line and the
 // settings file, seeds rand, opens SDL video, the joystick and the display (the window or
-// full screen around the 480x272 picture, shardfield/display), loads the background and
+// full screen around the 480x272 picture, platform/display), loads the background and
 // the icon, sets the caption. Owns the joystick; called only by main.
 // The data directory alone lives in data_dir.cpp, so the tests can build it twice.
 #pragma once
@@ -15,8 +15,6 @@ namespace shardfield {
 // The display surface, its background picture and the full-screen flag are render's
 // (render/target.h); setup opens them and hands them over.
 extern SDL_Joystick *js;  // joystick 0 when one could be opened, else null
-
-constexpr const char *game_version = "1.1.0 (2002.04.20)";  // in the version line
 
 // The data directory fixed at build time, and the two pictures under it.
 const char *data_dir();

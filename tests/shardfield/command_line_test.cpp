@@ -1,6 +1,6 @@
 // The command line and the start-up, run against the built game as a separate process:
 // what each argument list prints on which stream, and the exit status.
-#include "shardfield/run_program.h"
+#include "support/run_program.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -158,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: --replay plays a recorded run: it takes neither --seed nor --record\n", 1},
         OptionCase{"MissingReplay", {"--replay", "/nonexistent/run"}, Stream::err,
                    "Error: /nonexistent/run: No such file or directory\n", 1},
+        // What the command line names is shown with its control characters escaped: an
+        // escape sequence, a bell, a C1 control as one byte and in UTF-8.
+        OptionCase{"ReplayNameWithControls", {"--replay", "/nonexistent/\x1b]0;owned\x07"},
+                   Stream::err,
+                   "Error: /nonexistent/\\x1b]0;owned\\x07: No such file or directory\n", 1},
+        OptionCase{"RecordNameWithControls", {"--record", "/nonexistent/a\x9b" "2J\xc2\x9b"},
+                   Stream::err,
+                   "/nonexistent/a\\x9b2J\\xc2\\x9b.tmp-XXXXXX: No such file or directory\n"
+                   "Error: cannot record a replay as /nonexistent/a\\x9b2J\\xc2\\x9b\n", 1},
+        OptionCase{"SeedWithControls", {"--seed", "1\x1b[2J"}, Stream::err,
+                   "Error: --seed takes a number from 0 to 4294967295, not \"1\\x1b[2J\"\n", 1},
         // An informational option ends the program before any replay is looked at.
         OptionCase{"ReplayThenVersion", {"--replay", "/nonexistent/run", "-v"}, Stream::out,
                    version_text, 0}),
@@ -188,6 +199,20 @@ TEST(CommandLineOutput, OutputThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// The program's own name, as it was started, goes into the usage escaped.
+TEST(CommandLineOutput, TheProgramNameIsShownWithItsControlsEscaped)
+{
+    const ProgramRun run =
+        run_program(SHARDFIELD_EXE, "./my-\x1b[2Jshardfield", {"--usage"}, {no_video});
+    EXPECT_EQ(run.status, 0);
+    const std::string shown = "./my-\\x1b[2Jshardfield";
+    std::string expected = usage;
+    for (std::size_t at = 0; (at = expected.find(program_name, at)) != std::string::npos;
+         at += shown.size())
+        expected.replace(at, program_name.size(), shown);
+    EXPECT_EQ(run.out, expected);
 }
 
 // The help text: version line, an empty line, two credit lines, an empty line, then the

@@ -1,6 +1,6 @@
 // The state file as the real program meets it at start and exit, run as a separate
 // process on the dummy driver and quit after a moment as if the window had been closed.
-#include "shardfield/run_program.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +150,24 @@ TEST(ProgramStateFile, FileSizeLimitIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(read_file(state), old_bytes);
     EXPECT_EQ(folder_entries(home), lock_and_state);
     remove_tree(home);
+}
+
+// A home whose name holds control characters: the warnings name the saved game with them
+// escaped, so that the name cannot send the terminal a command.
+TEST(ProgramStateFile, TheWarningsShowTheFilesNameEscaped)
+{
+    const std::string parent = make_temp_home();
+    const std::string home = parent + "/\x1b]2;owned\x07\xc2\x9b";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const std::string state = home + "/.shardfield-state";
+    ASSERT_EQ(run_game(home).status, 0);
+    std::filesystem::resize_file(state, 2000);  // cut short: damaged
+    const ProgramRun run = run_game(home);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, no_joystick + "Warning: the saved game in " + parent +
+                           "/\\x1b]2;owned\\x07\\xc2\\x9b/.shardfield-state is damaged and has "
+                           "been dropped; the scores are kept.\n");
+    remove_tree(parent);
 }
 
 // The game's saved high score: the four bytes at 42, least significant first.

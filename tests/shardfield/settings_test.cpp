@@ -187,6 +187,11 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
         {"just some words", "\"just some words\" is not a setting: write key = value"},
         {"colour = red", "no setting is called \"colour\""},
         {"fire = a\tb", "fire: no key is called \"a b\"; the default is kept"},
+        // The C1 controls, in UTF-8 and as single bytes, reach the terminal escaped; other
+        // UTF-8 as written.
+        {"fire = x\xc2\x9b" "2J\xc2\x9d" "0;t", "fire: no key is called \"x\\xc2\\x9b2J\\xc2\\x9d0;t\"; the default is kept"},
+        {"scale = \x9b" "31m\xc5\x9b", "scale: \"\\x9b31m\xc5\x9b\" is not auto or a whole number from 1 to 16; the default is kept"},
+        {"k\x9d\xc3\xa9 = 1", "no setting is called \"k\\x9d\xc3\xa9\""},
         {"= 3", "no setting is called \"\""},
     };
     for (const Case &c : cases) {
@@ -374,6 +379,12 @@ TEST_F(SettingsFile, TroubleWithTheFileItselfIsOneWarning)
 
     EXPECT_EQ(read_file(dir.c_str()),
               "Warning: " + dir + ": not a plain file; the game starts with the default settings\n");
+
+    // A name with controls in it (C0 and C1) is shown escaped.
+    EXPECT_EQ(read_file((dir + "/\x1b]2;x\x07\xc2\x9b.ini").c_str()),
+              "Warning: " + dir +
+                  "/\\x1b]2;x\\x07\\xc2\\x9b.ini: No such file or directory; the game starts "
+                  "with the default settings\n");
 
     // A FIFO nobody writes to: refused at once, not waited on.
     const std::string fifo = dir + "/fifo";

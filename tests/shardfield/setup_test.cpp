@@ -1,14 +1,14 @@
 // Start-up inside the test process, on the dummy driver with the real pictures: what
 // setup leaves behind for the game, and the seeding of rand.
+#include "platform/display.h"
+#include "play/game.h"
+#include "play/world.h"
 #include "render/restore.h"
 #include "render/target.h"
-#include "shardfield/display.h"
 #include "shardfield/settings.h"
 #include "shardfield/setup.h"
 #include "support/events.h"
 #include "support/screen_fixture.h"
-#include "play/game.h"
-#include "play/world.h"
 #include "title/title.h"
 
 #include <SDL.h>

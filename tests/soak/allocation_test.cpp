@@ -5,10 +5,10 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "shardfield/replay.h"
-#include "shardfield/state_file.h"
-#include "support/events.h"
+#include "replay/replay.h"
+#include "saved/state_file.h"
 #include "support/alloc_counter.h"
+#include "support/events.h"
 #include "support/screen_fixture.h"
 #include "title/title.h"
 

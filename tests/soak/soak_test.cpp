@@ -9,9 +9,9 @@
 #include "play/world.h"
 #include "render/polar.h"
 #include "render/target.h"
-#include "support/events.h"
-#include "shardfield/state_file.h"
+#include "saved/state_file.h"
 #include "soak/guarded_surface.h"
+#include "support/events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

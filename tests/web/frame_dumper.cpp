@@ -26,9 +26,9 @@
 #include "play/game.h"
 #include "play/world.h"
 #include "render/target.h"
-#include "shardfield/replay.h"
+#include "replay/replay.h"
+#include "saved/state_file.h"
 #include "shardfield/setup.h"
-#include "shardfield/state_file.h"
 #include "support/events.h"
 #include "title/title.h"
 

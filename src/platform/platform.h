@@ -1,0 +1,73 @@
+// platform/platform: what differs between the desktop and the browser, kept to the
+// start-up, presentation and saving edges. platform_desktop.cpp and platform_x11.cpp are
+// built for the desktop (where each of these is the plain SDL call or nothing, but for the
+// window sizing that needs Xlib), platform_web.cpp for the browser build; the game, the
+// title and the renderer are the same files in both.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace shardfield {
+
+// The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
+unsigned int start_seed(unsigned int clock_seed);
+
+// The 16-bit surface the game draws into, given the page's display SDL_SetVideoMode
+// opened (the desktop's picture is platform/display's; there this gives the display
+// itself). The browser's display is 32-bit whatever is asked, so there the game gets a
+// 480x272 5-6-5 surface of its own, and each flip widens it into the page's canvas.
+SDL_Surface *drawing_surface(SDL_Surface *display);
+
+// The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
+SDL_Surface *display_format(SDL_Surface *picture);
+
+// Whether the display is a window of the game's own (platform/display): switched between
+// window and full screen at a key, resized by the player, the picture enlarged into it by
+// the game. The page's is not: the browser sizes and scales its canvas, and lets only a
+// click or a key press the page itself handles switch to full screen.
+bool display_switches();
+
+// After the display was opened or switched: where no window manager runs on an X server,
+// gives the window the whole screen for full screen, or its own size back for a window,
+// since nobody else would. True when it did; false elsewhere and in the browser.
+bool settle_display(int want_fullscreen);
+
+// The most pixels a window icon may have for the window system to take it, once the
+// display is open; 0 where there is no such limit (or none known). An X server takes a
+// request of a limited length, and SDL 2 hands the icon over in one.
+long largest_window_icon();
+
+// Claims the saved game for this copy of the game, once, before the state file is read:
+// true when no other copy (another process on the same HOME, another tab of the page) holds
+// it. The desktop holds a lock on the saved game's lock file (platform/file_lock) for it. A copy that is refused plays without saving its game; only a higher high score it
+// reaches is merged into the file.
+bool claim_saved_game(const char *lock_path);
+
+// Called once the state file has been read. From then on, should the connection to the
+// window system be lost under the game (the X server ends with the desktop session, or
+// xkill), save is called (the saved game's, with plain POSIX calls only) before the
+// program ends. Nothing in the browser.
+void save_on_lost_display(void (*save)());
+
+// The words of the C library's generator, the state rand() draws from, beginning at its
+// rear tap: the same words for the same seed and draws on the desktop (glibc's own
+// generator) and in the browser (glibc's sequence, platform/glibc_random).
+constexpr int generator_words = 31;
+void generator_state(uint32_t (&words)[generator_words]);
+
+// A key symbol as the desktop's SDL 1.2 numbers it, and back: replays hold these numbers.
+// The browser's SDL numbers the keys that stand for no character its own way; a key it has
+// no SDL 1.2 symbol for becomes SDLK_UNKNOWN (0).
+uint16_t portable_key(SDLKey key);
+SDLKey native_key(uint16_t key);
+
+// The state file has just been written; the browser copies it to its lasting storage.
+void persist_state();
+
+// Ends the program with this status, as returning it from main does. The browser's runtime
+// never hears of a main that returns after having slept (ASYNCIFY), so main ends here.
+[[noreturn]] void end_program(int status);
+
+}  // namespace shardfield

@@ -1,0 +1,107 @@
+// The desktop side of the platform seam (the window and its picture are platform/display).
+#include "platform/platform.h"
+
+#include "platform/file_lock.h"
+#include "render/target.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace shardfield {
+
+unsigned int start_seed(unsigned int clock_seed)
+{
+    return clock_seed;
+}
+
+SDL_Surface *drawing_surface(SDL_Surface *display)
+{
+    return display;
+}
+
+SDL_Surface *display_format(SDL_Surface *picture)
+{
+    // The picture the game draws into is 5-6-5, as SDL makes a 16-bit display: converted
+    // to it, the background is what SDL_DisplayFormat made of it for such a display.
+    if (render::screen == nullptr)
+        return SDL_DisplayFormat(picture);
+    return SDL_ConvertSurface(picture, render::screen->format, SDL_SWSURFACE);
+}
+
+bool display_switches()
+{
+    return true;
+}
+
+namespace {
+int claim_fd = -1;  // the lock file whose byte 0 this copy holds, -1 while it holds none
+}  // namespace
+
+// The claim is a lock on byte 0 of the lock file, kept until the program ends; the
+// file itself is never removed, since a copy that removed it while another opened it
+// would leave two copies holding locks on two different files. Where no lock can be had
+// for another reason (a folder that cannot be written, a file system without locks) the
+// copy plays and saves as it always did: the save's fresh reading of the high score still
+// keeps the larger one.
+bool claim_saved_game(const char *lock_path)
+{
+    if (claim_fd >= 0)
+        close(claim_fd);  // a new claim replaces the last (the tests load again and again)
+    claim_fd = -1;
+    const int fd = open_lock_file(lock_path, true);
+    if (fd < 0)
+        return true;
+    const int result = lock_file_byte(fd, 0);
+    if (result != 0) {
+        close(fd);
+        return result != EAGAIN;
+    }
+    claim_fd = fd;
+    return true;
+}
+
+namespace {
+
+// A generator state of ours to switch to for a moment: glibc writes the position of the
+// state it leaves into that state's first word (the rear tap's index times 5, plus its
+// type, 3), so that its words can then be read as they stand. The position word of this
+// one says type 3, rear tap 0; its words are never drawn from.
+alignas(8) char spare_state[4 * (1 + generator_words)] = {3};
+
+}  // namespace
+
+void generator_state(uint32_t (&words)[generator_words])
+{
+    char *live = setstate(spare_state);
+    uint32_t stored[1 + generator_words];
+    std::memcpy(stored, live, sizeof stored);
+    setstate(live);
+    const uint32_t rear = stored[0] / 5;
+    for (int i = 0; i < generator_words; ++i)
+        words[i] = stored[1 + (rear + i) % generator_words];
+}
+
+uint16_t portable_key(SDLKey key)
+{
+    return static_cast<uint16_t>(key);
+}
+
+SDLKey native_key(uint16_t key)
+{
+    return static_cast<SDLKey>(key);
+}
+
+void persist_state()
+{
+    // The state file on disk is already where it lasts.
+}
+
+void end_program(int status)
+{
+    std::exit(status);
+}
+
+}  // namespace shardfield

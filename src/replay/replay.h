@@ -1,0 +1,58 @@
+// replay/replay: recording a run and playing one back in the running program. The
+// recorder writes what reaches the loops through play::poll_event, frame by frame, with
+// the proof (replay/proof) after every frame; the player puts a replay's events in
+// place of SDL's queue, checks the proof as it goes and keeps the viewer's own keys from
+// the game. Owns the replay being recorded or played; main and setup call it, the hooks
+// of play/input run it.
+#pragma once
+
+#include <string>
+
+namespace shardfield {
+
+// What the command line asked for (setup fills it in).
+struct replay_request {
+    std::string record_path;  // --record FILE: where the recording goes, or empty
+    std::string play_path;    // --replay FILE or --timedemo FILE, or empty
+    bool timedemo = false;    // --timedemo: no pacing, and the time taken is printed
+};
+extern replay_request replay_options;
+
+// Before the seeding and before SDL: reads and checks the replay to play, whose seed then
+// replaces `seed`, or makes the fresh file a recording goes to. A fault ends the program
+// with its reason and status 1; nothing has been opened yet.
+void prepare_replay(unsigned int &seed);
+
+// In place of load_state: a playback starts from the state its replay began with and
+// never reads the state file (nor writes it: the state path stays empty); otherwise the
+// state file is read, and a recording begins with the bytes it held.
+void start_run();
+
+// After the loops. end_playback checks a playback's last frame and end, says whether it
+// was verified and ends the program there; it returns at once when nothing is played.
+void end_playback();
+// After the state file is saved: the recording gets its end and is put in place.
+void end_recording();
+
+// True while a replay is being played.
+bool playing_back();
+
+// While recording (the page's "save the replay"): at the start of the next frame, a
+// complete replay of the run so far is written to path, and replay_copy_written hears of
+// it, with true when it was written.
+void request_replay_copy(const std::string &path, void (*replay_copy_written)(bool));
+
+// What closes the program's own parts (SDL, the display) before a playback ends the
+// program from within a loop: the start-up sets its shutdown here. Nothing by default.
+void set_program_shutdown(void (*shutdown)());
+
+// For the tests. How a playback ends the program: the shutdown above and
+// end_program(status), unless another function is set, which must not return either (a
+// test's throws).
+using playback_ending = void (*)(int status);
+void set_playback_ending(playback_ending ending);
+// Ends any recording or playback without a word (a recording's fresh file is removed) and
+// forgets the options, so that the next run starts afresh.
+void forget_replays();
+
+}  // namespace shardfield
