@@ -368,10 +368,13 @@ bool same_pixels(const Uint16 *a, const Uint16 *b)
     return differences == 0;
 }
 
+// The pixels of the marked cells within `cells` (a rectangle of the picture) that differ
+// from what the display shows, enlarged onto it, the picture lying wholly on the display;
+// `box` is set to the picture rectangle that holds them all (w 0: none did).
 template <typename Pixel, typename Widen>
 void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
-                         render::picture_place_type place, const SDL_Rect &cells,
-                         Widen widen_row, SDL_Rect &box)
+                         render::picture_place_type place, const render::cell_marks &marks,
+                         const SDL_Rect &cells, Widen widen_row, SDL_Rect &box)
 {
     const int s = place.scale;
     int left = screen_width, right = 0, top = screen_height, bottom = 0;
@@ -380,8 +383,12 @@ void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
     for (int y = cells.y; y < cells.y + cells.h; ++y) {
         const Uint16 *in = picture_row(from, y);
         Uint16 *was = shown_row(y);
+        const unsigned marked = marks[std::size_t(y / render::cell_height)];
         for (int x = cells.x; x < x_end;) {
-            if (x % render::cell_width == 0 && same_pixels<render::cell_width>(in + x, was + x)) {
+            // An unmarked cell between two marked ones of a rectangle is as it was.
+            if (x % render::cell_width == 0 &&
+                ((marked >> (x / render::cell_width) & 1) == 0 ||
+                 same_pixels<render::cell_width>(in + x, was + x))) {
                 x += render::cell_width;
                 continue;
             }
@@ -427,7 +434,8 @@ bool wholly_on(const SDL_Surface *to, render::picture_place_type place)
 // The changed cells onto the display, locked already; the display's rectangles that changed
 // go into `areas`, their number is returned.
 int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
-               const render::cell_rects &cells, int n, render::cell_rects &areas)
+               const render::cell_marks &marks, const render::cell_rects &cells, int n,
+               render::cell_rects &areas)
 {
     int shown_n = 0;
     const auto add_area = [&](const SDL_Rect &r) {
@@ -438,8 +446,8 @@ int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_t
         with_widening(way_for(from, to), [&](auto pixel, auto widen_row) {
             for (int i = 0; i < n; ++i) {
                 SDL_Rect box;
-                show_changed_pixels<decltype(pixel)>(from, to, place, cells[std::size_t(i)],
-                                                     widen_row, box);
+                show_changed_pixels<decltype(pixel)>(from, to, place, marks,
+                                                     cells[std::size_t(i)], widen_row, box);
                 if (box.w > 0)
                     add_area(box);
             }
@@ -513,6 +521,7 @@ void use_display(SDL_Surface *surface)
     render::picture_place = place_picture(surface->w, surface->h);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     render::forget_shown_frame();  // all of it is shown next
+    way_for(picture, surface);     // the widening for this display, worked out now
 }
 
 SDL_Surface *current_display()
@@ -550,7 +559,8 @@ void show_picture()
         return;
     }
     shown_area.whole = false;
-    shown_area.n = show_cells(picture, display, render::picture_place, cells, n, shown_area.rects);
+    shown_area.n = show_cells(picture, display, render::picture_place, changes.cells, cells, n,
+                              shown_area.rects);
     unlock(display);
     if (shown_area.n == 0)
         return;
