@@ -2,9 +2,10 @@
 # Where a timedemo's frames spend their time: perf samples (with their stacks, from DWARF)
 # of the kept replays played as timedemos on SDL's dummy driver, ROUNDS times each, with
 # HOME in a temporary folder. Of the samples inside the frame loops (play::game,
-# title::title, wherever the compiler put them), prints the shares whose stacks hold the
-# display's enlarging (scale_picture, show_cells), the whole show (show_picture) and SDL's
-# calls that show a frame; and the same for the whole process, start-up included.
+# title::title, wherever the compiler put them), prints the shares of the whole show
+# (show_picture), of the display's own part of it (its comparing, widening and enlarging:
+# show_picture without the SDL calls below it, inlined code included) and of SDL's calls
+# that show a frame; and the display's own part of the whole process, start-up included.
 #
 #   bench/timedemo_profile.sh GAME [ROUNDS]
 #   e.g. bench/timedemo_profile.sh build-play/shardfield 8
@@ -39,20 +40,20 @@ done | awk '
     function flush() {
         if (!depth) return
         total++
-        if (enlarging) all_enlarging++
-        if (loop) { loops++; if (enlarging) in_enlarging++; if (showing) in_showing++; if (sdl) in_sdl++ }
-        depth = loop = enlarging = showing = sdl = 0
+        own = showing && !sdl
+        if (own) all_own++
+        if (loop) { loops++; if (own) in_own++; if (showing) in_showing++; if (sdl) in_sdl++ }
+        depth = loop = showing = sdl = 0
     }
     /^$/ { flush(); next }
     { depth++ }
     /play::game\(\)|title::title\(\)|play::game$|title::title$/ { loop = 1 }
-    /scale_picture|show_cells/ { enlarging = 1 }
-    /show_picture/ { showing = 1 }
+    /show_picture|scale_picture/ { showing = 1 }
     /SDL_Flip|SDL_UpdateRects|SDL_PumpEvents/ { sdl = 1 }
     END {
         flush()
         printf "samples: %d, in the frame loops %d (%.0f %%)\n", total, loops, 100 * loops / total
-        printf "of the frame loops: the enlarging %.1f %%, the whole show %.1f %%, SDL showing the frame %.1f %%\n",
-               100 * in_enlarging / loops, 100 * in_showing / loops, 100 * in_sdl / loops
-        printf "of the whole process: the enlarging %.1f %%\n", 100 * all_enlarging / total
+        printf "of the frame loops: the whole show %.1f %%, the display'"'"'s own part %.1f %%, SDL showing the frame %.1f %%\n",
+               100 * in_showing / loops, 100 * in_own / loops, 100 * in_sdl / loops
+        printf "of the whole process: the display'"'"'s own part %.1f %%\n", 100 * all_own / total
     }'
