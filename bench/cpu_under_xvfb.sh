@@ -14,6 +14,7 @@
 #   title-minimised the title screen, minimised (under openbox)
 #   maximised       play, then the window maximised (under openbox): the picture at the
 #                   largest whole scale that fits the screen less the title bar
+#   fullscreen      play in full screen (--fullscreen, under openbox)
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured;
@@ -21,6 +22,8 @@
 # cpu-clock on the game's process, which works without hardware counters), to read with
 # perf report -i file.data (PERF_ARGS adds options, e.g. "--call-graph dwarf"); perf's own
 # work is not the game's, but its sampling adds a little to the figure.
+# The game gets the caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for
+# another SDL 1.2).
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -33,7 +36,7 @@ if [[ -n ${PERF:-} ]]; then
     command -v perf >/dev/null || { echo "PERF= needs perf (Debian's linux-perf)" >&2; exit 1; }
 fi
 case $situation in
-play | paused | title | minimised | title-minimised | maximised) ;;
+play | paused | title | minimised | title-minimised | maximised | fullscreen) ;;
 *) echo "unknown situation: $situation" >&2; exit 1 ;;
 esac
 
@@ -60,14 +63,16 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Only a window manager can minimise or maximise a window.
-if [[ $situation == *minimised || $situation == maximised ]]; then
+if [[ $situation == *minimised || $situation == maximised || $situation == fullscreen ]]; then
     command -v openbox >/dev/null || { echo "$situation needs openbox" >&2; exit 1; }
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     sleep 1
 fi
 
-HOME=$work/home XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
+arguments=()
+[[ $situation == fullscreen ]] && arguments=(--fullscreen)
+HOME=$work/home XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "$game" "${arguments[@]}" >/dev/null 2>&1 &
 game_pid=$!
 
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | head -n 1) || true
@@ -76,7 +81,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 case $situation in
-play | paused | minimised | maximised)
+play | paused | minimised | maximised | fullscreen)
     xdotool key BackSpace
     sleep 1  # past the title's last frame and into play
     ;;

@@ -1,5 +1,6 @@
 #include "render/screen_copy.h"
 
+#include "render/changes.h"
 #include "render/restore.h"
 
 #include <cstring>
@@ -62,6 +63,7 @@ bool put_screen_copy(const screen_copy &copy)
     SDL_Surface *s = screen;
     if (s == nullptr || !same_shape(copy, s))
         return false;
+    forget_shown_frame();  // the whole screen is written
     put_digest_back(copy.digest);
     return copy_rows(s, copy.pixels, true);
 }
@@ -97,6 +99,7 @@ void dim_screen()
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     forget_drawn_areas();
+    forget_shown_frame();  // every pixel changed
 }
 
 }  // namespace render
