@@ -11,6 +11,7 @@
 
 #include "platform/glibc_random.h"
 #include "play/game.h"
+#include "render/changes.h"
 #include "render/target.h"
 
 #include <SDL_image.h>
@@ -87,15 +88,19 @@ constexpr Uint8 widen(unsigned value, int bits)
     return Uint8(value << (8 - bits) | value >> (2 * bits - 8));
 }
 
-void widen_frame()
+// Columns x..x+w-1 of rows y..y+h-1 of the frame into canvas_pixels.
+void widen_frame(int x, int y, int w, int h)
 {
-    Uint8 *out = canvas_pixels;
-    for (int i = 0; i < pixels; ++i, out += 4) {
-        const unsigned p = frame_pixels[i];
-        out[0] = widen(p >> 11, 5);
-        out[1] = widen((p >> 5) & 0x3F, 6);
-        out[2] = widen(p & 0x1F, 5);
-        out[3] = 255;
+    for (int row = y; row < y + h; ++row) {
+        const Uint16 *in = frame_pixels + row * screen_width + x;
+        Uint8 *out = canvas_pixels + (row * screen_width + x) * 4;
+        for (int i = 0; i < w; ++i, out += 4) {
+            const unsigned p = in[i];
+            out[0] = widen(p >> 11, 5);
+            out[1] = widen((p >> 5) & 0x3F, 6);
+            out[2] = widen(p & 0x1F, 5);
+            out[3] = 255;
+        }
     }
 }
 
@@ -106,17 +111,35 @@ int flips = 0;      // frames shown since the start, title and game alike
 [[maybe_unused]] const mode_t startup_umask = umask(022);
 
 bool slept = true;  // the frame loop has slept since the last flip
-
-EM_JS(double, page_seed, (), {
-    const seed = Module['shardfieldSeed'];
-    return seed === undefined ? -1 : seed;
-});
+int32_t told_playing = 0;  // what the page last heard of play::playing
 
 EM_JS(int, page_is_test, (), { return Module['shardfieldTest'] ? 1 : 0; });
 
-EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height), {
+// Whether the game is in play or on its title, for the page's hints (the title's "tap
+// START" is no hint in play).
+EM_JS(void, page_in_play, (int playing), {
+    document.documentElement.classList.toggle('in-play', playing !== 0);
+});
+
+// The canvas from canvas_pixels: all of it (n < 0), or n rectangles of it, four ints each
+// (x, y, w, h) from `parts` on. A canvas whose context was lost and given back is blank:
+// it gets all of it again.
+EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height, const int *parts, int n), {
+    const canvas = Module['canvas'];
+    if (!canvas.shardfieldWatched) {
+        canvas.shardfieldWatched = true;
+        canvas.addEventListener('contextrestored', () => { canvas.shardfieldBlank = true; });
+    }
     const view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module['canvas'].getContext('2d').putImageData(new ImageData(view, width, height), 0, 0);
+    const image = new ImageData(view, width, height);
+    const context = canvas.getContext('2d');
+    if (n < 0 || canvas.shardfieldBlank) {
+        canvas.shardfieldBlank = false;
+        context.putImageData(image, 0, 0);
+        return;
+    }
+    for (let i = 0, at = parts >> 2; i < n; i++, at += 4)
+        context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
 });
 
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.
@@ -169,12 +192,6 @@ EM_ASYNC_JS(void, page_fetch_replay, (const char *name), {
 
 }  // namespace
 
-unsigned int start_seed(unsigned int clock_seed)
-{
-    const double seed = page_seed();
-    return seed >= 0 ? static_cast<unsigned int>(static_cast<uint32_t>(seed)) : clock_seed;
-}
-
 SDL_Surface *drawing_surface(SDL_Surface *display)
 {
     // The display itself stays the page's canvas, which only SDL_Flip below draws into.
@@ -218,6 +235,11 @@ SDL_Surface *load_picture(FILE *file, const char *path)
 bool display_switches()
 {
     return false;
+}
+
+void remember_window_place()
+{
+    // The page has no window to place.
 }
 
 bool settle_display(int)
@@ -349,6 +371,55 @@ SDLKey native_key(uint16_t key)
     return static_cast<SDLKey>(key);
 }
 
+namespace {
+
+// Whether the page's gamepad of this index lays its buttons out as the standard gamepad
+// does (the W3C's "standard" mapping): only then are buttons 12 to 15 its d-pad.
+EM_JS(int, pad_is_standard, (int index), {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pad = pads[index];
+    return pad && pad.mapping === 'standard' ? 1 : 0;
+});
+
+// The page's card of the controls (web/card.js), given the game's text of them.
+EM_JS(int, page_card, (int open, const char *text), {
+    if (!Module['showControls'])
+        return 0;
+    Module['showControls'](open ? UTF8ToString(text) : null);
+    return 1;
+});
+
+bool show_card_on_page(bool open, const char *text)
+{
+    return page_card(open ? 1 : 0, text) != 0;
+}
+
+}  // namespace
+
+bool gamepads_shown_late()
+{
+    return true;
+}
+
+bool has_settings_file()
+{
+    return false;
+}
+
+bool (*controls_card_shower())(bool, const char *)
+{
+    return show_card_on_page;
+}
+
+int dpad_way(const SDL_JoyButtonEvent &button)
+{
+    constexpr int first = 12;  // up, down, left, right
+    constexpr int ways[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+    if (button.button < first || button.button >= first + 4 || !pad_is_standard(button.which))
+        return 0;
+    return ways[button.button - first];
+}
+
 void end_program(int status)
 {
     // exit() tells the page (Module.onExit) even after main has slept.
@@ -417,9 +488,30 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
     using namespace shardfield;
     if (surface != &frame_surface)
         return 0;
-    widen_frame();
-    show_frame(canvas_pixels, screen_width, screen_height);
+    // Only what changed since the last frame is widened and put on the canvas.
+    const render::screen_changes changes = render::take_screen_changes();
+    if (changes.whole) {
+        widen_frame(0, 0, screen_width, screen_height);
+        show_frame(canvas_pixels, screen_width, screen_height, nullptr, -1);
+    } else {
+        render::cell_rects rects;
+        const int n = render::rects_of(changes.cells, rects);
+        int parts[render::most_cell_rects * 4];
+        for (int i = 0; i < n; ++i) {
+            const SDL_Rect &r = rects[std::size_t(i)];
+            widen_frame(r.x, r.y, r.w, r.h);
+            parts[4 * i] = r.x;
+            parts[4 * i + 1] = r.y;
+            parts[4 * i + 2] = r.w;
+            parts[4 * i + 3] = r.h;
+        }
+        show_frame(canvas_pixels, screen_width, screen_height, parts, n);
+    }
     ++flips;
+    if (play::playing != told_playing) {
+        told_playing = play::playing;
+        page_in_play(told_playing);
+    }
     if (page_is_test()) {
         wait_for_driver(flips);
     } else if (!slept) {

@@ -576,6 +576,13 @@ bool with_screen(F &&f)
     const pixel_map &pm = map_for(s->format);
     const target t = target_of(s, pm);
     const bool d = pm.direct;
+#if defined(SHARDFIELD_DRAW_ONLY_565)
+    if (s->format->BytesPerPixel != 2 || !d) {
+        unlock_screen();
+        return false;
+    }
+    f.template operator()<2, true>(t);
+#else
     switch (s->format->BytesPerPixel) {
     case 1: d ? f.template operator()<1, true>(t) : f.template operator()<1, false>(t); break;
     case 2: d ? f.template operator()<2, true>(t) : f.template operator()<2, false>(t); break;
@@ -583,6 +590,7 @@ bool with_screen(F &&f)
     case 4: d ? f.template operator()<4, true>(t) : f.template operator()<4, false>(t); break;
     default: unlock_screen(); return false;
     }
+#endif
     unlock_screen();
     return true;
 }

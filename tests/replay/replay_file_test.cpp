@@ -211,7 +211,7 @@ TEST(ReplayFile, DamageIsNamedWithWhereItIs)
          "cut short in its header"},
         {"cut in the first event", [&](auto &b) { b.resize(good.frame_at[0] + 3); },
          "cut short in frame 1"},
-        {"cut before the end", [](auto &b) { b.resize(b.size() - 31); }, "cut short in frame 4"},
+        {"cut before the end", [](auto &b) { b.erase(b.end() - 31, b.end()); }, "cut short in frame 4"},
         {"cut in the end", [](auto &b) { b.pop_back(); }, "cut short in frame 4"},
         {"something after the end", [](auto &b) { b.push_back(0); },
          "goes on past its end (1 bytes after the end record)"},

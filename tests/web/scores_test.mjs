@@ -95,7 +95,7 @@ test('the Scores panel is legible and within reach on a phone held upright', asy
   const context = await browser.newContext({ hasTouch: true, isMobile: true, deviceScaleFactor: 3,
                                              viewport: { width: 390, height: 844 } });
   const page = await gameOver(context, { width: 390, height: 844 });
-  await page.tap('#touch [data-action="scores"]');
+  await page.tap('#touch .scores-below');
   await page.waitForSelector('#scores-list li');
   const looks = await page.evaluate(() => {
     const panel = document.getElementById('scores').getBoundingClientRect();
