@@ -98,6 +98,7 @@ void print_ratios()
                                  "floor/restore_whole", "floor/restore_whole_16_below",
                                  "play/worst_frame",    "play/worst_frame_digest",
                                  "play/worst_frame_recording",
+                                 "play/worst_frame_quiet_recording",
                                  "play/world_check",    "play/frame_check",
                                  "title/settled_frame",
                                  "line/draw_line",     "line/gfx_lineRGBA",
@@ -125,6 +126,8 @@ void print_ratios()
                 ratio_of(spread_of("play/worst_frame_digest"), spread_of("play/worst_frame")));
     print_ratio("worst play frame, recorded / not recorded",
                 ratio_of(spread_of("play/worst_frame_recording"), spread_of("play/worst_frame")));
+    print_ratio("worst play frame, recorded for the score table / not recorded",
+                ratio_of(spread_of("play/worst_frame_quiet_recording"), spread_of("play/worst_frame")));
     print_ratio("settled title frame / frame memcpy",
                 ratio_of(spread_of("title/settled_frame"), memcpy_frame));
     print_ratio("draw_line / lineRGBA, per pixel", ratio_of(ours_px, gfx_px));
@@ -179,6 +182,7 @@ int main(int argc, char **argv)
     bench::register_title_benchmarks();
     bench::register_line_benchmarks();
     bench::register_state_benchmarks();
+    bench::register_scores_benchmarks();
 
     bench::collecting_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,7 +9,9 @@
 #include "render/digest.h"
 #include "render/target.h"
 #include "replay/proof.h"
+#include "replay/games.h"
 #include "replay/replay.h"
+#include "scores/entries.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,8 +244,10 @@ void worst_frame_digest(benchmark::State &state)
 
 // The same frame while the run is recorded: the events through the recorder, the world's
 // check after the frame and, every 250th frame, the frame's; into a file under HOME, which
-// the recording's end writes and the benchmark then removes.
-void worst_frame_recording(benchmark::State &state)
+// the recording's end writes and the benchmark then removes; or, quiet, as every run is
+// recorded for the score table, into a file of no name in the temporary folder, with the
+// table's ear on the games.
+void frame_recorded(benchmark::State &state, bool quiet)
 {
     lay_out_worst_frame();
     if (const char *fault = check_frame()) {
@@ -251,18 +255,34 @@ void worst_frame_recording(benchmark::State &state)
         return;
     }
     const std::string path = std::string(std::getenv("HOME")) + "/bench.sfr";
-    shardfield::replay_options.record_path = path;
+    if (quiet)
+        shardfield::replay_options.quiet_record_folder = "/tmp";
+    else
+        shardfield::replay_options.record_path = path;
     unsigned int seed = frame_seed;
     shardfield::prepare_replay(seed);
     shardfield::start_run();
+    if (quiet)
+        shardfield::keep_games_in_table();
     lay_out_worst_frame();  // start_run loaded the (empty) state file over it
     for (auto _ : state) {
         one_frame();
         benchmark::ClobberMemory();
     }
+    shardfield::stop_following_games();
     shardfield::end_recording();
     shardfield::forget_replays();
     std::remove(path.c_str());
+}
+
+void worst_frame_recording(benchmark::State &state)
+{
+    frame_recorded(state, false);
+}
+
+void worst_frame_quiet_recording(benchmark::State &state)
+{
+    frame_recorded(state, true);
 }
 
 // The two checks alone, on the worst frame's world and pixels.
@@ -301,6 +321,8 @@ void register_play_benchmarks()
     benchmark::RegisterBenchmark("play/worst_frame_digest", worst_frame_digest)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("play/worst_frame_recording", worst_frame_recording)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("play/worst_frame_quiet_recording", worst_frame_quiet_recording)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("play/world_check", world_check);
     benchmark::RegisterBenchmark("play/frame_check", frame_check)->Unit(benchmark::kMicrosecond);

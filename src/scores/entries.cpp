@@ -43,8 +43,15 @@ std::string reserve_run_replay()
     moment.erase(13, 1);
     moment.pop_back();
     for (int n = 1; n <= 100; ++n) {
-        const std::string name = "shardfield-" + moment + replay_name_tag() +
-                                 (n > 1 ? "-" + std::to_string(n) : "") + ".sfr";
+        // Piece by piece: GCC 12 warns (-Wrestrict) of a string added in front of another.
+        std::string name = "shardfield-";
+        name += moment;
+        name += replay_name_tag();
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".sfr";
         const int fd = open(kept_replay_path(name).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

@@ -75,7 +75,13 @@ bool move_aside(const std::string &path, std::string &moved_to)
     std::erase(stamp, '-');
     std::erase(stamp, ':');
     for (int n = 1; n <= 100; ++n) {
-        moved_to = path + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        moved_to = path;  // piece by piece, as GCC 12 warns of a string added in front
+        moved_to += ".damaged-";
+        moved_to += stamp;
+        if (n > 1) {
+            moved_to += '-';
+            moved_to += std::to_string(n);
+        }
         if (rename_without_replacing(path, moved_to))
             return true;
         if (errno != EEXIST)
