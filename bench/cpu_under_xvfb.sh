@@ -20,7 +20,8 @@
 # the end of the measurement (ImageMagick's import), to see what was measured;
 # PERF=file.data records where the game spends its time meanwhile (perf record), to read
 # with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf"). The game gets the
-# caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for another SDL 1.2).
+# caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for another SDL 1.2);
+# SETTINGS=text is written into its settings file (e.g. SETTINGS="fullscreen_scale = whole").
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -36,6 +37,10 @@ esac
 
 work=$(mktemp -d /tmp/shardfield-cpu-XXXXXX)
 mkdir "$work/home"
+if [[ -n ${SETTINGS:-} ]]; then
+    mkdir -p "$work/home/.config/shardfield"
+    printf '%s\n' "$SETTINGS" >"$work/home/.config/shardfield/settings.ini"
+fi
 xvfb_pid=
 wm_pid=
 game_pid=

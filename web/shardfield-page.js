@@ -183,6 +183,7 @@ var Module = {
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
+  shownParts: Shardfield.screen.copySharp,
   // A playback never reads the saved game, nor claims it from another tab.
   preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],
   onRuntimeInitialized: () => { running = true; },
