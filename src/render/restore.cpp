@@ -2,6 +2,7 @@
 #include "render/restore.h"
 
 #include "render/changes.h"
+#include "render/digest.h"
 #include "render/drawn_tiles.h"
 
 #include "render/target.h"
@@ -267,6 +268,7 @@ void restore_background()
 {
     SDL_Surface *from = render::bkgd;
     SDL_Surface *to = render::screen;
+    digest_ground(background_ground);
     if (!from || !to)
         return;
     if (!plain_copy_fits(from, to)) {
@@ -306,6 +308,7 @@ void restore_background()
 void clear_to_black()
 {
     SDL_Surface *s = render::screen;
+    digest_ground(black_ground);
     if (!s || !s->format)
         return;
     const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "render/walk.h"
 
 #include "render/column.h"
+#include "render/digest.h"
 #include "render/drawn_tiles.h"
 #include "render/target.h"
 
@@ -600,6 +601,7 @@ void walk_copies(const copy_type *copies, int n)
 {
     if (n == 0)
         return;
+    digest_copies(copies, n);
     const auto mark = [](const copy_type &c) { mark_copy(c.x1, c.y1, c.x2, c.y2); };
     const bool marking = !drawn_past_most;
     // Each copy is marked just before its walk: the marks of one list or-into the same few
@@ -629,6 +631,8 @@ void walk_copies(const copy_type *copies, int n)
 void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)
 {
     mark_column(x, y1, y2);
+    const copy_type as_copy = {int(x), int(y1), int(x), int(y2), c1, c2};
+    digest_copies(&as_copy, 1);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         column<Bytes, Direct>(t, x, y1, shade_of(c1), y2, shade_of(c2));
     });
