@@ -1,5 +1,6 @@
-// How the page shows the game: the picture's size, sharp or by whole numbers (the corner's
-// button chooses, remembered in the browser; ?scale=whole or ?scale=sharp for this visit),
+// How the page shows the game: the picture's size, sharp or by whole numbers (sharp where the
+// browser draws with a GPU; the corner's button chooses, remembered in the browser;
+// ?scale=whole or ?scale=sharp for this visit),
 // the controls line under it, the room the touch controls get, and full screen (F11,
 // Alt+Return, the buttons). Owns the root's classes touch, portrait, smooth, sharp and
 // fullscreen, and the sharp picture's canvas; reads nothing of the game but the frames it
@@ -14,9 +15,26 @@ Shardfield.screen = (() => {
   const canvas = document.getElementById('canvas');
   const sharpCanvas = document.getElementById('sharp');
   const sharpContext = sharpCanvas.getContext('2d');
-  const choice = new URLSearchParams(location.search).get('scale');
-  const remembered = () => { try { return localStorage.getItem('shardfield-scale'); } catch { return null; } };
-  let mode = choice === 'whole' || choice === 'sharp' ? choice : remembered() === 'whole' ? 'whole' : 'sharp';
+  const known = value => value === 'whole' || value === 'sharp' ? value : null;
+  const remembered = () => { try { return known(localStorage.getItem('shardfield-scale')); } catch { return null; } };
+  // Without a GPU the browser smooths the sharp picture down on the CPU, which there costs
+  // about twice the page's CPU (Chromium on its software renderer, 1366 x 768): there the
+  // default is whole numbers, as the desktop game takes SDL's software renderer.
+  function drawsWithoutGpu() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl');
+      if (!gl)
+        return true;
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      gl.getExtension('WEBGL_lose_context')?.loseContext();
+      return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+    } catch {
+      return true;
+    }
+  }
+  let mode = known(new URLSearchParams(location.search).get('scale')) || remembered() ||
+             (drawsWithoutGpu() ? 'whole' : 'sharp');
   let sharpScale = 0;  // device pixels per game pixel of the sharp canvas; 0: not in use
   const gap = 8;           // CSS pixels between the touch controls and the edges
   const lineRoom = 24;     // CSS pixels the controls line needs under the picture

@@ -1,13 +1,14 @@
-// The sharp picture, the page's default: as large as fits with its shape kept, made from
-// the game's canvas at the whole number of device pixels per game pixel above that size
-// and smoothed down by the browser; the whole width upright on a phone, with a word on
-// turning it; the corner's button to choose whole numbers instead, remembered.
+// The sharp picture, the page's default where the browser draws with a GPU: as large as
+// fits with its shape kept, made from the game's canvas at the whole number of device
+// pixels per game pixel above that size and smoothed down by the browser; the whole width
+// upright on a phone, with a word on turning it; the corner's button to choose whole
+// numbers instead, remembered. This Chromium draws without one (SwiftShader): ?scale=sharp.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { browser, origin, seed, waitForFrames } from './harness.mjs';
 
 // The page without the harness's choice of whole numbers.
-async function sharpPage(contextOptions, query = `?seed=${seed}`) {
+async function sharpPage(contextOptions, query = `?seed=${seed}&scale=sharp`) {
   const context = await browser.newContext(contextOptions);
   const page = await context.newPage();
   page.errors = [];
@@ -54,15 +55,24 @@ test('the sharp picture fills a 1366 x 768 page with its shape kept, from three 
   assert.equal(seen.gameOpacity, '0', 'the game\'s canvas stays for the keys, unseen');
   assert.deepEqual(page.errors, []);
 
-  // The button chooses whole numbers, for the next visit too.
+  // The button chooses whole numbers, for the next visit too, and sharp again.
+  const visit = async () => {
+    await page.goto(`${origin}/index.html?seed=${seed}`);
+    await waitForFrames(page, 5);
+    return (await look(page)).shown;
+  };
   await page.click('#scale');
   assert.equal((await look(page)).shown, false);
-  await page.reload();
-  await waitForFrames(page, 5);
-  assert.equal((await look(page)).shown, false, 'remembered');
+  assert.equal(await visit(), false, 'whole numbers remembered');
   await page.click('#scale');
   assert.equal((await look(page)).shown, true);
+  assert.equal(await visit(), true, 'sharp remembered');
   await context.close();
+
+  // Without a GPU and with no choice made, whole numbers, which cost such a browser least.
+  const fresh = await sharpPage({ viewport: { width: 1366, height: 768 } }, `?seed=${seed}`);
+  assert.equal((await look(fresh.page)).shown, false);
+  await fresh.context.close();
 });
 
 test('upright on a phone the sharp picture takes the whole width, and the page suggests turning it', async () => {
