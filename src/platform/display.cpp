@@ -593,12 +593,28 @@ int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_t
             ++shown_n;
     };
     if (sharp_place(place)) {
-        // The changed pixels' rectangles, each made afresh with what lies around it.
+        // The changed pixels of each rectangle, band by band (a band of a rectangle per
+        // area: at most eight a band), each made afresh with what lies around it.
         for (int i = 0; i < n; ++i) {
+            struct span { int left = screen_width, right = 0, top = screen_height, bottom = 0; };
+            std::array<span, render::cell_rows> bands{};
             SDL_Rect box;
-            compare_cells(from, marks, cells[std::size_t(i)], [](int, int, int) {}, box);
-            if (box.w > 0 && sharp_area(from, to, place, box, areas[std::size_t(shown_n)]))
-                ++shown_n;
+            compare_cells(from, marks, cells[std::size_t(i)],
+                          [&](int y, int x, int end) {
+                              span &b = bands[std::size_t(y / render::cell_height)];
+                              b.left = std::min(b.left, x);
+                              b.right = std::max(b.right, end);
+                              b.top = std::min(b.top, y);
+                              b.bottom = y + 1;
+                          },
+                          box);
+            for (const span &b : bands)
+                if (b.right > b.left &&
+                    sharp_area(from, to, place,
+                               {Sint16(b.left), Sint16(b.top), Uint16(b.right - b.left),
+                                Uint16(b.bottom - b.top)},
+                               areas[std::size_t(shown_n)]))
+                    ++shown_n;
         }
         return shown_n;
     }
