@@ -593,28 +593,30 @@ int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_t
             ++shown_n;
     };
     if (sharp_place(place)) {
-        // The changed pixels of each rectangle, band by band (a band of a rectangle per
-        // area: at most eight a band), each made afresh with what lies around it.
+        // Each run of changed pixels made afresh with what lies around it; what changed on
+        // the display handed on band by band of each rectangle (at most eight a band).
         for (int i = 0; i < n; ++i) {
-            struct span { int left = screen_width, right = 0, top = screen_height, bottom = 0; };
+            struct span { int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1; };
             std::array<span, render::cell_rows> bands{};
             SDL_Rect box;
             compare_cells(from, marks, cells[std::size_t(i)],
                           [&](int y, int x, int end) {
+                              SDL_Rect made;
+                              if (!sharp_area(from, to, place,
+                                              {Sint16(x), Sint16(y), Uint16(end - x), 1}, made))
+                                  return;
                               span &b = bands[std::size_t(y / render::cell_height)];
-                              b.left = std::min(b.left, x);
-                              b.right = std::max(b.right, end);
-                              b.top = std::min(b.top, y);
-                              b.bottom = y + 1;
+                              b.left = std::min(b.left, int(made.x));
+                              b.right = std::max(b.right, made.x + made.w);
+                              b.top = std::min(b.top, int(made.y));
+                              b.bottom = std::max(b.bottom, made.y + made.h);
                           },
                           box);
             for (const span &b : bands)
-                if (b.right > b.left &&
-                    sharp_area(from, to, place,
-                               {Sint16(b.left), Sint16(b.top), Uint16(b.right - b.left),
-                                Uint16(b.bottom - b.top)},
-                               areas[std::size_t(shown_n)]))
-                    ++shown_n;
+                if (b.right > b.left)
+                    areas[std::size_t(shown_n++)] = {Sint16(b.left), Sint16(b.top),
+                                                     Uint16(b.right - b.left),
+                                                     Uint16(b.bottom - b.top)};
         }
         return shown_n;
     }
