@@ -1,10 +1,10 @@
 // How the page shows the game: the picture's size, sharp or by whole numbers (sharp where the
 // browser draws with a GPU; the corner's button chooses, remembered in the browser;
-// ?scale=whole or ?scale=sharp for this visit),
-// the controls line under it, the room the touch controls get, and full screen (F11,
-// Alt+Return, the buttons). Owns the root's classes touch, portrait, smooth, sharp and
-// fullscreen, and the sharp picture's canvas; reads nothing of the game but the frames it
-// has put on its canvas.
+// ?scale=whole or ?scale=sharp for this visit), the controls line under it, the room the
+// touch controls get, and full screen (F11, Alt+Return, the buttons). Owns the root's
+// classes touch, portrait, stacked (the turn and shoot buttons one above the other),
+// smooth, sharp and fullscreen, and the sharp picture's canvas; reads nothing of the game
+// but the frames it has put on its canvas.
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -38,6 +38,7 @@ Shardfield.screen = (() => {
   let sharpScale = 0;  // device pixels per game pixel of the sharp canvas; 0: not in use
   const gap = 8;           // CSS pixels between the touch controls and the edges
   const lineRoom = 24;     // CSS pixels the controls line needs under the picture
+  const minButton = 48;    // CSS pixels, the least a thumb can hit
   const clamp = (value, low, high) => Math.max(low, Math.min(high, value));
 
   // The frame's changed rectangles (x, y, w, h in fours; null: all of it), from the game's
@@ -68,8 +69,17 @@ Shardfield.screen = (() => {
     const portrait = root.classList.contains('touch') && height > width;
     const fullscreen = root.classList.contains('fullscreen');
     const roomHeight = portrait ? height - Math.max(200, Math.round(height * 0.4)) : height;
-    const fits = Math.min(width * ratio / 480, roomHeight * ratio / 272);  // device pixels
-    const whole = Math.floor(fits);
+    // In landscape the touch controls need a column of the black beside the picture: a
+    // button and the gaps around it.
+    const touchLandscape = root.classList.contains('touch') && !portrait;
+    const besideRoom = touchLandscape ? 2 * (minButton + 2 * gap) : 0;
+    let fits = Math.min(width * ratio / 480, roomHeight * ratio / 272);  // device pixels
+    let whole = Math.floor(fits);
+    // The next whole scale down leaves that column where this one would not.
+    while (touchLandscape && whole > 1 && (width - 480 * whole / ratio) / 2 < minButton + 2 * gap)
+      whole--;
+    if (touchLandscape && (width - besideRoom) * ratio / 480 > 1)
+      fits = Math.min(fits, (width - besideRoom) * ratio / 480);
     const sharp = mode === 'sharp' && fits > 1 && fits !== whole;
     const scale = sharp ? Math.floor(480 * fits) / 480 / ratio
                 : whole >= 1 ? whole / ratio : Math.min(width / 480, roomHeight / 272);
@@ -110,10 +120,19 @@ Shardfield.screen = (() => {
       button = clamp(Math.min(across, height - below - 2 * 48 - 4 * gap), 48, 96);
       small = clamp(across, 48, 96);
     } else {
+      // Turn and shoot side by side in the black beside the picture where two fit, else
+      // one above the other, under the buttons at the top of each side (the left side's
+      // two clusters of two: Title and Pause, Save and Watch).
       const margin = (width - pictureWidth) / 2;
-      button = clamp((margin - 3 * gap) / 2, 48, 80);
-      small = clamp(margin - 2 * gap, 48, 96);
+      const side = (margin - 3 * gap) / 2 >= minButton;
+      const underTop = 3 * gap + 96 + 2 * 48 + 2 * gap;
+      button = side ? clamp((margin - 3 * gap) / 2, minButton, 80)
+                    : clamp(Math.min(margin - 2 * gap, (height - underTop - 2 * gap) / 2), minButton, 80);
+      root.classList.toggle('stacked', !side);
+      small = clamp(margin - 2 * gap, minButton, 96);
     }
+    if (portrait)
+      root.classList.remove('stacked');
     style.setProperty('--gap', gap + 'px');
     style.setProperty('--button', Math.floor(button) + 'px');
     style.setProperty('--small', Math.floor(small) + 'px');
