@@ -247,7 +247,12 @@ void send_run(const httplib::Request &req, httplib::Response &res,
                           " runs a minute from one address");
     }
     std::vector<unsigned char> replay;
-    if (const int refusal = read_body(reader, replay); refusal != 0) {
+    // A body said to be larger than a replay may be is refused unread.
+    const std::string length = req.get_header_value("Content-Length");
+    const bool too_large = !length.empty() &&
+                           length.find_first_not_of("0123456789") == std::string::npos &&
+                           (length.size() > 9 || std::stoull(length) > shardfield::max_replay_size);
+    if (const int refusal = too_large ? 413 : read_body(reader, replay); refusal != 0) {
         res.set_header("Connection", "close");
         if (refusal == 413)
             return refuse(res, 413, "too large", "a replay holds at most 16 MiB");

@@ -13,9 +13,16 @@
 // folder of its own.
 // Prints the games as the game itself saw them, one a line: "FIRST LAST SCORE LEVEL
 // ENDING", frames counted from 1 over titles and games, ENDING "over" or "unfinished".
+//
+//   run_maker --edit moved|seed|cut IN.sfr OUT.sfr
+//
+// writes a copy of a replay with one thing changed, read and written with the game's own
+// reader: the first press of a key of play moved into the next frame (prints that
+// frame), a bit of the seed flipped, or the file cut off in the middle of its frames.
 #include "play/game.h"
 #include "play/world.h"
 #include "replay/replay.h"
+#include "replay/replay_file.h"
 #include "saved/state_file.h"
 #include "shardfield/setup.h"
 #include "support/events.h"
@@ -27,7 +34,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,10 +113,71 @@ void let_go()
     hold(SDLK_LSHIFT, shifting, false);
 }
 
+// --edit: the copy with one thing changed; 0 when written.
+int edit(const std::string &how, const char *in_path, const char *out_path)
+{
+    using namespace shardfield;
+    std::ifstream in(in_path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    std::size_t at = 0;
+    std::string error;
+    replay_header header;
+    if (!decode_header(data, bytes.size(), at, header, error)) {
+        std::fprintf(stderr, "run_maker: %s\n", error.c_str());
+        return 2;
+    }
+    const std::size_t body = at;
+    if (how == "seed") {
+        bytes[body - 3 - header.state.bytes.size() - 4] ^= 0x10;  // the seed's low byte
+    } else if (how == "cut") {
+        bytes.resize(body + (bytes.size() - body) / 2);
+    } else if (how == "moved") {
+        // The first press of a key of play (a turn, the engine, a shot) and the end of its
+        // frame.
+        uint32_t frame = 1;
+        std::size_t press_at = 0, press_size = 0, end_at = 0;
+        while (at < bytes.size()) {
+            const std::size_t start = at;
+            replay_record record;
+            if (!decode_record(data, bytes.size(), at, frame, record, error) || record.kind == kind_end)
+                break;
+            const SDLKey key = record.event.key.keysym.sym;
+            if (press_size == 0 && record.kind == kind_key_down &&
+                (key == SDLK_SPACE || key == SDLK_UP || key == SDLK_LEFT || key == SDLK_RIGHT)) {
+                press_at = start;
+                press_size = at - start;
+                std::printf("%u\n", unsigned(frame));
+            }
+            if (record.kind == kind_frame_end || record.kind == kind_frame_end_full) {
+                if (press_size != 0) {
+                    end_at = at;
+                    break;
+                }
+                ++frame;
+            }
+        }
+        if (end_at == 0) {
+            std::fprintf(stderr, "run_maker: no key press to move\n");
+            return 2;
+        }
+        const std::string press = bytes.substr(press_at, press_size);
+        bytes.insert(end_at, press);
+        bytes.erase(press_at, press_size);
+    } else {
+        std::fprintf(stderr, "run_maker: --edit takes moved, seed or cut\n");
+        return 2;
+    }
+    std::ofstream(out_path, std::ios::binary) << bytes;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--edit") == 0)
+        return edit(argv[2], argv[3], argv[4]);
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: %s SEED FRAMES OUT.sfr [shoot|crash]\n", argv[0]);
         return 2;
