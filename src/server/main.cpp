@@ -150,6 +150,9 @@ int main(int argc, char **argv)
     // SIGINT and SIGTERM are taken by one thread, which stops the server; every other
     // thread has them blocked. A peer gone mid-answer is an error, not a signal.
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit reached is a write that fails (and the run is refused), as a full
+    // disk is, not the end of the server.
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);

@@ -100,7 +100,8 @@ class Postgres:
 class Server:
     """shardfield-server as a process of its own on a free loopback port."""
 
-    def __init__(self, program, database, args=(), port=None, fsize=None):
+    def __init__(self, program, database, args=(), port=None, fsize=None, prefix=()):
+        self.prefix = list(prefix)  # a command the server is started under
         self.program = program
         self.database = database
         self.args = list(args)
@@ -110,7 +111,8 @@ class Server:
         self.start()
 
     def start(self):
-        command = [self.program, "--database", self.database, "--listen", f"127.0.0.1:{self.port}"]
+        command = self.prefix + [self.program, "--database", self.database,
+                                 "--listen", f"127.0.0.1:{self.port}"]
         command += self.args
 
         def limit():
