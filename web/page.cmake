@@ -15,7 +15,7 @@ endforeach()
 # The page's scripts, one file each in web/, in the order they run: each owns a part of
 # the page, and shardfield-page.js, which starts the game, comes last. The page loads them
 # as one file, page.js, which then runs before the game is fetched.
-set(scripts store.js screen.js touch.js gamepad.js driver.js replay.js shardfield-page.js)
+set(scripts store.js screen.js touch.js gamepad.js driver.js replay.js score.js shardfield-page.js)
 
 # What the page is made of, as the service worker caches it.
 set(copied shardfield.css page.js manifest.json)

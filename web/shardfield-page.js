@@ -2,7 +2,7 @@
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
 // printed when it ends and offers to play again. Runs after the page's other scripts
-// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js; web/page.cmake puts them
+// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js, score.js; web/page.cmake puts them
 // together into page.js in that order), each of which owns one part of the page and is
 // reached through window.Shardfield.
 //
@@ -183,6 +183,7 @@ var Module = {
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
+  gameOver: Shardfield.score.gameOver,
   // A playback never reads the saved game, nor claims it from another tab.
   preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],
   onRuntimeInitialized: () => { running = true; },

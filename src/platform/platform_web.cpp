@@ -128,6 +128,11 @@ EM_JS(void, page_persist_state, (), {
         Module['persistState']();
 });
 
+EM_JS(void, page_game_over, (int score, int level), {
+    if (Module['gameOver'])
+        Module['gameOver'](score, level);
+});
+
 }  // namespace
 
 unsigned int start_seed(unsigned int clock_seed)
@@ -198,6 +203,11 @@ void save_on_lost_display(void (*)())
 void persist_state()
 {
     page_persist_state();
+}
+
+void note_game_over(int32_t score, int32_t level)
+{
+    page_game_over(score, level);
 }
 
 void generator_state(uint32_t (&words)[generator_words])

@@ -375,6 +375,14 @@ bool open_api(const api_settings &wanted, std::string &error)
         failed(res, "the server met an error it did not expect");
     });
 
+    // The game's page, served from here, is told that a score server serves it: a mark in
+    // its head, which a copy served anywhere else has not (web/score.js).
+    http->set_file_request_handler([](const httplib::Request &, httplib::Response &res) {
+        const std::string mark = "<meta name=\"shardfield-build\"";
+        const std::size_t at = res.body.find(mark);
+        if (res.get_header_value("Content-Type").rfind("text/html", 0) == 0 && at != std::string::npos)
+            res.body.insert(at, "<meta name=\"shardfield-score-server\" content=\"api/\">\n");
+    });
     http->Get("/api/daily", daily);
     http->Get("/api/board", board);
     http->Post("/api/runs", send_run);
@@ -390,11 +398,20 @@ bool open_api(const api_settings &wanted, std::string &error)
         error = "no game page in " + settings.page_dir + " (scripts/web builds it)";
         return false;
     }
-    if (!http->bind_to_port(settings.host, settings.port)) {
+    // Port 0: any free one (the tests').
+    const bool bound = settings.port == 0
+                           ? (settings.port = http->bind_to_any_port(settings.host)) > 0
+                           : http->bind_to_port(settings.host, settings.port);
+    if (!bound) {
         error = "cannot listen on " + settings.host + ":" + std::to_string(settings.port);
         return false;
     }
     return true;
+}
+
+int api_port()
+{
+    return settings.port;
 }
 
 bool serve_api()

@@ -21,8 +21,10 @@ struct api_settings {
     bool trust_forwarded = false;  // the client's address from X-Forwarded-For (a proxy's)
 };
 
-// Binds the address; false with the reason when it cannot.
+// Binds the address (port 0: any free port); false with the reason when it cannot.
 bool open_api(const api_settings &settings, std::string &error);
+// The port it listens on.
+int api_port();
 // Serves until stop_api (from another thread); false when serving failed.
 bool serve_api();
 void stop_api();

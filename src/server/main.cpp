@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         } else if (arg == "--listen") {
             const std::string where = value();
             const std::size_t colon = where.rfind(':');
-            if (colon == std::string::npos || !to_number(where.c_str() + colon + 1, 1, 65535, n))
+            if (colon == std::string::npos || !to_number(where.c_str() + colon + 1, 0, 65535, n))
                 fail("--listen takes HOST:PORT, not \"" + where + "\"");
             api.host = where.substr(0, colon);
             api.port = int(n);
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
         server::stop_api();
     });
     std::printf("shardfield-server: the board is on http://%s:%d/ (database %s, %d workers)\n",
-                api.host.c_str(), api.port,
+                api.host.c_str(), server::api_port(),
                 database.rfind("postgres", 0) == 0 ? "PostgreSQL" : database.c_str(),
                 checker.workers);
     std::fflush(stdout);
