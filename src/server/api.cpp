@@ -12,6 +12,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -398,6 +400,12 @@ bool open_api(const api_settings &wanted, std::string &error)
         error = "no game page in " + settings.page_dir + " (scripts/web builds it)";
         return false;
     }
+    // The listening socket, seen as it is made.
+    static int listening = -1;
+    http->set_socket_options([](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     // Port 0: any free one (the tests').
     const bool bound = settings.port == 0
                            ? (settings.port = http->bind_to_any_port(settings.host)) > 0
@@ -406,6 +414,10 @@ bool open_api(const api_settings &wanted, std::string &error)
         error = "cannot listen on " + settings.host + ":" + std::to_string(settings.port);
         return false;
     }
+    // cpp-httplib listens with a backlog of 5: two hundred players sending at once would find
+    // their connections refused or reset. Listening again sets the backlog anew.
+    if (listening >= 0)
+        ::listen(listening, SOMAXCONN);
     return true;
 }
 
