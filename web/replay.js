@@ -108,12 +108,20 @@ Shardfield.replay = (() => {
     watched.bytes.catch(() => {});  // said on the page once the game would start
   }
 
-  // The game's command line and its file system before it starts (emscripten's preRun).
+  // The game's command line and its file system before it starts (emscripten's preRun). The
+  // page records every game itself: a recording asked for in the address would only give
+  // way to the page's own, so it is refused (argumentRefused) and the game not started.
+  let refusal = null;
   function commandLine(args) {
     if (watched)
       return ['--replay', watched.name];
     if (args.includes('--replay') || args.includes('--timedemo'))
       return args;  // the game says what is wrong with those itself
+    if (args.includes('--record')) {
+      refusal = '?arg=--record is not taken: the page records every game itself, and R or the Save ' +
+                'button saves its replay.';
+      return args;
+    }
     recording = true;
     return [...args, '--record', recordPath];
   }
@@ -290,6 +298,7 @@ Shardfield.replay = (() => {
     watched,
     watching: () => watched !== null && !watched.refused,
     commandLine,
+    argumentRefused: () => refusal,
     prepare,
     copied,
     copy,

@@ -153,8 +153,8 @@ HTMLCanvasElement.prototype.getContext = function (type, attributes) {
   return getContext.call(this, type, attributes);
 };
 
-// What the page says instead of playing a replay back: the game never starts, and a game
-// is offered.
+// What the page says instead of playing a replay back, or of a game it cannot play as
+// asked: the game never starts, and a game is offered.
 function refuse(text) {
   output.push(text);
   again.textContent = 'Play a game';
@@ -222,6 +222,8 @@ if (location.protocol === 'file:') {
   showMessages();
 } else if (Shardfield.replay.watched?.refused) {
   refuse(Shardfield.replay.watched.refused);
+} else if (Shardfield.replay.argumentRefused()) {
+  refuse(Shardfield.replay.argumentRefused());  // Play a game: the address less its ?arg=
 } else {
   if (!watching)
     Shardfield.store.begin();  // while the game downloads

@@ -10,7 +10,7 @@
 namespace shardfield {
 
 // The lock file at path, opened (made, with create) without following a link; -1 when it
-// cannot be, or is no regular file.
+// cannot be, or is no regular file of this user's.
 int open_lock_file(const std::string &path, bool create);
 
 // Takes the write lock on one byte of it without waiting, let go when the descriptor is

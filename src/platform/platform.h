@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace shardfield {
 
@@ -22,6 +23,12 @@ SDL_Surface *drawing_surface(SDL_Surface *display);
 
 // The picture converted to the drawing surface's pixel format (SDL_DisplayFormat), or null.
 SDL_Surface *display_format(SDL_Surface *picture);
+
+// A picture of the data folder, as IMG_Load reads it, from file, opened from path (only a
+// plain file: a FIFO there would hold the start up for ever); it takes file over. Null,
+// with SDL's error set, when it cannot be read. The page's SDL reads its pictures, decoded
+// beforehand by the browser, by their names: there file only shows that it is there.
+SDL_Surface *load_picture(FILE *file, const char *path);
 
 // Whether the display is a window of the game's own (platform/display): switched between
 // window and full screen at a key, resized by the player, the picture enlarged into it by

@@ -2,12 +2,18 @@
 #include "platform/platform.h"
 
 #include "platform/file_lock.h"
+#include "platform/printable.h"
 #include "render/target.h"
 
+#include <SDL_image.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shardfield {
@@ -31,6 +37,18 @@ SDL_Surface *display_format(SDL_Surface *picture)
     return SDL_ConvertSurface(picture, render::screen->format, SDL_SWSURFACE);
 }
 
+SDL_Surface *load_picture(FILE *file, const char *path)
+{
+    SDL_RWops *source = SDL_RWFromFP(file, 1);
+    if (source == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    // As IMG_Load does: the name's extension tells the type where the bytes do not.
+    const char *dot = std::strrchr(path, '.');
+    return IMG_LoadTyped_RW(source, 1, dot != nullptr ? const_cast<char *>(dot + 1) : nullptr);
+}
+
 bool display_switches()
 {
     return true;
@@ -43,17 +61,27 @@ int claim_fd = -1;  // the lock file whose byte 0 this copy holds, -1 while it h
 // The claim is a lock on byte 0 of the lock file, kept until the program ends; the
 // file itself is never removed, since a copy that removed it while another opened it
 // would leave two copies holding locks on two different files. Where no lock can be had
-// for another reason (a folder that cannot be written, a file system without locks) the
-// copy plays and saves as it always did: the save's fresh reading of the high score still
-// keeps the larger one.
+// (something else at the lock's name, which is said, a folder that cannot be written, a
+// file system without locks) the copy plays and saves as it always did: each save reads
+// the file again, keeps the larger high score and never replaces a game that another
+// copy saved meanwhile.
 bool claim_saved_game(const char *lock_path)
 {
     if (claim_fd >= 0)
         close(claim_fd);  // a new claim replaces the last (the tests load again and again)
     claim_fd = -1;
     const int fd = open_lock_file(lock_path, true);
-    if (fd < 0)
+    if (fd < 0) {
+        struct stat there;
+        if (lstat(lock_path, &there) == 0 &&
+            (!S_ISREG(there.st_mode) || there.st_uid != geteuid()))
+            std::fprintf(stderr,
+                         "Warning: the lock file %s is not a plain file of yours; copies of"
+                         " the game running at once are not told of each other, though none"
+                         " overwrites a game another has saved.\n",
+                         printable(lock_path).c_str());
         return true;
+    }
     const int result = lock_file_byte(fd, 0);
     if (result != 0) {
         close(fd);

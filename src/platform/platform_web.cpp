@@ -13,11 +13,13 @@
 #include "play/game.h"
 #include "render/target.h"
 
+#include <SDL_image.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -173,6 +175,12 @@ SDL_Surface *display_format(SDL_Surface *picture)
     if (SDL_MUSTLOCK(picture))
         SDL_UnlockSurface(picture);
     return &background_surface;
+}
+
+SDL_Surface *load_picture(FILE *file, const char *path)
+{
+    std::fclose(file);
+    return IMG_Load(path);  // by its name: the browser has decoded it
 }
 
 bool display_switches()

@@ -43,7 +43,10 @@ constexpr std::size_t record_buffer_size = 65536;  // bytes written at a time
 constexpr std::size_t frame_reserve = 1u << 20;
 
 struct recording_type {
-    bool on = false;               // started, and its end not yet written
+    bool on = false;               // started, and neither put in place nor given up
+    bool ended = false;            // its end record is in: nothing more is recorded
+    bool lost = false;             // asked for, and could not be saved
+    bool loss_said = false;        // the error saying so is out
     replacement_file file;
     replay_header header;
     unsigned char buffer[record_buffer_size];
@@ -64,6 +67,39 @@ uint64_t recorded_size()
     return rec.flushed + rec.buffered;
 }
 
+void say_recording_lost()
+{
+    if (rec.loss_said)
+        return;
+    rec.loss_said = true;
+    std::fprintf(stderr, "Error: the replay could not be saved as %s\n",
+                 printable(rec.file.target).c_str());
+}
+
+// The recording stops here and its unfinished file is removed: it could never be finished
+// (a write failed), or the saved game needs the room it takes. Nothing more is recorded.
+void give_up_recording()
+{
+    abandon_replacement(rec.file);
+    play::set_event_hooks({});
+    set_room_for_saves(nullptr);
+    rec.on = false;
+    rec.lost = true;
+}
+
+// A save of the game that found the disk full: the unfinished replay gives way to it.
+bool make_room_for_the_save()
+{
+    if (!rec.on)
+        return false;
+    give_up_recording();
+    std::fprintf(stderr,
+                 "Warning: the disk is full: the unfinished replay %s is removed, so that the"
+                 " game can be saved.\n",
+                 printable(rec.file.target).c_str());
+    return true;
+}
+
 void flush_recording()
 {
     if (rec.buffered > 0 && rec.error == 0) {
@@ -71,6 +107,16 @@ void flush_recording()
         if (!write_all(rec.file.fd, rec.buffer, rec.buffered))
             rec.error = errno;
         restore_file_size_signal(before);
+        // Before its end, a replay whose write failed is lost; its file would only take room
+        // (on a full disk, the room the saved game needs at the end). The last write's
+        // failure is reported as the file is put in place.
+        if (rec.error != 0 && !rec.ended) {
+            give_up_recording();
+            std::fprintf(stderr,
+                         "Warning: the replay %s could not be written (%s); its unfinished file"
+                         " is removed, and the rest of the run is not recorded.\n",
+                         printable(rec.file.target).c_str(), std::strerror(rec.error));
+        }
     }
     rec.flushed += rec.buffered;
     rec.buffered = 0;
@@ -100,20 +146,36 @@ void end_recorded_frame()
     rec.last_world = world;
 }
 
-// The recording ends: the end record, the file flushed and put in place.
-void finish_recording(const replay_end &end)
+// The recording's last record: nothing is recorded after it.
+void put_end(const replay_end &end)
 {
     unsigned char out[max_record_size];
     put(out, encode_end(end, out));
-    flush_recording();
     play::set_event_hooks({});
+    rec.ended = true;
+}
+
+// The file flushed and put in place, or, when that fails, said to be lost.
+void put_in_place()
+{
+    if (!rec.on)
+        return;  // given up already
+    flush_recording();
     rec.on = false;
+    set_room_for_saves(nullptr);
     const struct sigaction before = ignore_file_size_signal();
     const bool saved = commit_replacement(rec.file, rec.error);
     restore_file_size_signal(before);
-    if (!saved)
-        std::fprintf(stderr, "Error: the replay could not be saved as %s\n",
-                     printable(rec.file.target).c_str());
+    if (!saved) {
+        rec.lost = true;
+        say_recording_lost();
+    }
+}
+
+void finish_recording(const replay_end &end)
+{
+    put_end(end);
+    put_in_place();
 }
 
 // A complete replay of the run so far, written to copy_path: the file as it stands with
@@ -152,6 +214,8 @@ void record_pass_begins()
 {
     if (rec.frame > 0)
         end_recorded_frame();
+    if (!rec.on)
+        return;  // given up at that frame's end
     if (!rec.copy_path.empty() && rec.frame > 0)
         write_replay_copy();
     if (recorded_size() + frame_reserve > max_replay_size) {
@@ -177,8 +241,14 @@ void record_event(const SDL_Event &event)
 // progress cannot be proved, so the replay ends with the last whole one.
 void end_recording_at_exit()
 {
+    if (rec.lost)
+        say_recording_lost();
     if (!rec.on)
         return;
+    if (rec.ended) {
+        put_in_place();  // its end is written already
+        return;
+    }
     if (rec.frame == 0) {
         play::set_event_hooks({});
         rec.on = false;
@@ -197,31 +267,39 @@ void end_recording_at_exit()
     finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
 }
 
-// Does path name the same place as the state file (the same folder and name, or, where
-// both are there, the same file)? The replay, renamed into place at the end, would take
-// the saved game's place.
-bool is_state_file(const std::string &path)
+// Does path name the same place as other (the same folder and name, or, where both are
+// there, the same file)?
+bool is_same_place(const std::string &path, const std::string &other)
 {
-    const std::string state = home_state_path();
-    if (state.empty())
-        return false;
     struct stat a, b;
-    if (stat(path.c_str(), &a) == 0 && stat(state.c_str(), &b) == 0)
+    if (stat(path.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    return name_of(path) == name_of(state) && stat(folder_of(path).c_str(), &a) == 0 &&
-           stat(folder_of(state).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+    return name_of(path) == name_of(other) && stat(folder_of(path).c_str(), &a) == 0 &&
+           stat(folder_of(other).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
 
 // Why a recording cannot go to path, or null: found at the start, before a game is played
-// for nothing.
+// for nothing. The replay is renamed into place at the end: it must not take the place of
+// the saved game or of its lock (a copy started later would then hold a lock of its own,
+// unseen by one running), nor of anything but a plain file, such as a device or a FIFO.
 const char *refusal_to_record(const std::string &path)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    const bool there = stat(path.c_str(), &info) == 0;
+    if (there && S_ISDIR(info.st_mode))
         return std::strerror(EISDIR);
-    if (is_state_file(path))
+    const std::string state = home_state_path();
+    if (!state.empty() && is_same_place(path, state))
         return "that is the saved game's file";
+    if (!state.empty() && is_same_place(path, state_lock_path(state)))
+        return "that is the saved game's lock file";
+    if (there && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
+        return "that is a device, not a plain file";
+    if (there && S_ISFIFO(info.st_mode))
+        return "that is a FIFO, not a plain file";
+    if (there && !S_ISREG(info.st_mode))
+        return "that is not a plain file";
     return nullptr;
 }
 
@@ -236,6 +314,7 @@ void start_recording()
     hooks.pass_begins = record_pass_begins;
     hooks.taken = record_event;
     play::set_event_hooks(hooks);
+    set_room_for_saves(make_room_for_the_save);
     if (!exit_handler_set)
         std::atexit(end_recording_at_exit);
     exit_handler_set = true;
@@ -459,12 +538,21 @@ void end_playback()
     check_end(next.end);
 }
 
-void end_recording()
+void close_recording()
 {
-    if (!rec.on)
+    if (!rec.on || rec.ended)
         return;
     end_recorded_frame();
-    finish_recording({replay_ending::program_ended, rec.frame, true, {frame_hash(), rec.last_world}});
+    put_end({replay_ending::program_ended, rec.frame, true, {frame_hash(), rec.last_world}});
+}
+
+bool end_recording()
+{
+    close_recording();
+    put_in_place();
+    if (rec.lost)
+        say_recording_lost();
+    return !rec.lost;
 }
 
 bool playing_back()
@@ -495,8 +583,12 @@ void set_playback_ending(playback_ending ending)
 void forget_replays()
 {
     play::set_event_hooks({});
+    set_room_for_saves(nullptr);
     abandon_replacement(rec.file);
     rec.on = false;
+    rec.ended = false;
+    rec.lost = false;
+    rec.loss_said = false;
     rec.buffered = 0;
     rec.flushed = 0;
     rec.error = 0;

@@ -40,8 +40,17 @@ void start_run();
 // After the loops. end_playback checks a playback's last frame and end, says whether it
 // was verified and ends the program there; it returns at once when nothing is played.
 void end_playback();
-// After the state file is saved: the recording gets its end and is put in place.
-void end_recording();
+// After the loops, before the state file is saved: the recording's last frame and its end
+// are written down, so that nothing the save does to the world (another copy's higher high
+// score taken in) is part of the recorded game.
+void close_recording();
+// After the state file is saved: the recording gets its end (unless close_recording gave
+// it already) and is put in place. False when a recording was asked for and could not be
+// saved, which is said on standard error; true otherwise. While a recording is under way,
+// a write of it that fails gives it up at once (its unfinished file is removed, and that
+// is said), and so does a save of the game that finds the disk full: a failing replay
+// never costs the saved game.
+bool end_recording();
 
 // True while a replay is being played.
 bool playing_back();

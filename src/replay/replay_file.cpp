@@ -5,13 +5,13 @@
 
 #include "platform/platform.h"
 #include "render/target.h"
+#include "saved/file_write.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,11 +477,18 @@ bool load_replay(const std::string &path, std::vector<unsigned char> &data,
     const std::string too_large =
         "too large for a replay (at most " + std::to_string(max_replay_size) + " bytes)";
     data.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::strerror(errno));
+    // Only a plain file, as every file the game reads: a FIFO or a device could keep the
+    // start waiting for ever, at the open or at a read.
+    int open_error = 0;
+    const int fd = open_regular_file(path, open_error);
+    if (fd < 0) {
+        struct stat named;
+        if (open_error == 0 && stat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode))
+            open_error = EISDIR;
+        return fail(open_error != 0 ? std::strerror(open_error) : "not a plain file");
+    }
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) == 0) {
         if (static_cast<uint64_t>(info.st_size) > max_replay_size) {
             close(fd);
             return fail(too_large);

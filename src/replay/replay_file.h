@@ -121,8 +121,9 @@ bool check_replay(const unsigned char *data, std::size_t size, replay_contents &
                   std::string &error);
 
 // Reads and checks the replay at path: refused by its size when it is plainly too large,
-// and by its first bytes when it is no replay, before the rest is read. On a fault,
-// returns false with "FILE: what is wrong" in error.
+// and by its first bytes when it is no replay, before the rest is read. Only a plain file
+// is read (anything else is refused before it is opened, and never waited at). On a
+// fault, returns false with "FILE: what is wrong" in error.
 bool load_replay(const std::string &path, std::vector<unsigned char> &data,
                  replay_contents &contents, std::string &error);
 

@@ -82,6 +82,7 @@ std::string name_of(const std::string &path)
 void report_file_error(const std::string &path, int error)
 {
     std::fprintf(stderr, "%s: %s\n", printable(path).c_str(), std::strerror(error));
+    errno = error;  // for the caller, whatever printing did with it
 }
 
 bool begin_replacement(const std::string &target, replacement_file &file)
@@ -121,8 +122,10 @@ bool write_all(int fd, const unsigned char *data, std::size_t size)
 
 bool commit_replacement(replacement_file &file, int error)
 {
-    if (file.fd < 0)
+    if (file.fd < 0) {
+        errno = EBADF;  // nothing to put in place (the file was given up already)
         return false;
+    }
     if (error == 0 && fsync(file.fd) != 0)
         error = errno;
     if (close(file.fd) != 0 && error == 0)

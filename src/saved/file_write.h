@@ -21,14 +21,15 @@ struct replacement_file {
 
 // Creates the fresh file beside target with the read and write bits the old file has (or
 // a plainly created file would get), and the owner's always. The name is created, never opened: nothing planted
-// in the folder is written through or waited for. False, reported, when it cannot be.
+// in the folder is written through or waited for. False, reported, when it cannot be,
+// with errno saying why.
 bool begin_replacement(const std::string &target, replacement_file &file);
 // Writes all of data to fd; false, with errno set and nothing reported, when it cannot.
 bool write_all(int fd, const unsigned char *data, std::size_t size);
 // Ends the writing: unless error (an errno from writing, 0 when none) says it failed
 // already, syncs and closes the file and renames it over target, then syncs the folder.
 // On any failure the fresh file is removed, the old target stays as it was, and the
-// failure is reported. True when the new file is in place.
+// failure is reported. True when the new file is in place; otherwise errno says why.
 bool commit_replacement(replacement_file &file, int error);
 // Closes and removes the fresh file, reporting nothing.
 void abandon_replacement(replacement_file &file);
@@ -51,7 +52,7 @@ std::string folder_of(const std::string &path);
 std::string name_of(const std::string &path);
 
 // Reports a failure as perror does, "<path>: <system error text>", the path made
-// printable.
+// printable; errno is error after.
 void report_file_error(const std::string &path, int error);
 
 }  // namespace shardfield

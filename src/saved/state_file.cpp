@@ -275,6 +275,29 @@ void put_high(unsigned char *body, int32_t high)
     writer.word(high);
 }
 
+// The game a file holds, for telling whether another copy has saved one: the body with the
+// high score left out (a copy that saves only a higher high score changes nothing else),
+// or zeros where there is no whole game. Zeros are no game to keep: what such a copy
+// writes into a file of its own.
+using game_bytes = std::array<unsigned char, body_size>;
+constexpr game_bytes no_game{};
+
+game_bytes game_in(image_read found, const unsigned char *body)
+{
+    game_bytes game{};
+    if (found == image_read::whole) {
+        std::memcpy(game.data(), body, body_size);
+        put_high(game.data(), 0);
+    }
+    return game;
+}
+
+// The game this copy loaded from the file at known_path, or last saved there; a save that
+// finds another game there knows that another copy saved it since. Saves to a file this
+// copy never loaded (the tests') are not compared.
+std::string known_path;
+game_bytes known_game{};
+
 // Is name "<state file's name>.tmp-XXXXXX", the six letters or digits being mkostemp's?
 bool is_temporary_name(const char *name, const std::string &state_name)
 {
@@ -289,9 +312,10 @@ bool is_temporary_name(const char *name, const std::string &state_name)
 }
 
 // A save cut short by a kill leaves its temporary file behind. Each save removes those of
-// its own pattern that are plain files of this user's, untouched for a minute (a save of
-// another copy may be under way); links and anything else are left alone, and unlinking
-// never follows a link.
+// its own pattern that are plain files of this user's with no other name (a save's own file
+// has one link; another is a name of some file of the player's), untouched for a minute (a
+// save of another copy may be under way); links and anything else are left alone, and
+// unlinking never follows a link.
 void remove_stale_temporary_files()
 {
     constexpr time_t stale_after_s = 60;
@@ -305,22 +329,31 @@ void remove_stale_temporary_files()
         struct stat info;
         if (is_temporary_name(entry->d_name, state_name) &&
             fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == geteuid() &&
             info.st_mtime < now - stale_after_s)
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
 }
 
+bool (*make_room_for_save)() = nullptr;  // set_room_for_saves
+
 // The image is written beside the old file under a fresh name and renamed over it only once
 // it is complete on disk, so that a failure at any point leaves the old file untouched.
-// False when it failed.
+// A disk too full for it is given a second try once room has been made. False when it
+// failed.
 bool write_state_image(const unsigned char *image, std::size_t size)
 {
     remove_stale_temporary_files();
-    replacement_file file;
-    return begin_replacement(state_path, file) &&
-           commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno);
+    for (bool room_made = false;; room_made = true) {
+        replacement_file file;
+        if (begin_replacement(state_path, file) &&
+            commit_replacement(file, write_all(file.fd, image, size) ? 0 : errno))
+            return true;
+        const bool full = errno == ENOSPC || errno == EDQUOT;
+        if (!full || room_made || make_room_for_save == nullptr || !make_room_for_save())
+            return false;
+    }
 }
 
 // The lock for the moment of a save, byte 1 of the lock file, so that two copies saving at
@@ -405,16 +438,39 @@ std::string home_state_path()
     return home + "/.shardfield-state";
 }
 
+void set_room_for_saves(bool (*make_room)())
+{
+    make_room_for_save = make_room;
+}
+
 std::string state_lock_path(const std::string &state_file)
 {
     return state_file + ".lock";
 }
 
+namespace {
+
+// read_state_file, keeping what it read.
+image_read read_into_world(const std::string &path, state_image &image)
+{
+    const image_read found = read_image(path, image);
+    if (found == image_read::other_version)
+        std::fputs("Shardfield state file format has been updated.\n"
+                   "Old game state is unreadable.  Sorry!\n",
+                   stderr);
+    if (found == image_read::whole || found == image_read::wrong_length) {
+        image_reader reader{image.body.data(), std::min(image.available, body_size)};
+        transfer(reader);
+    }
+    return found;
+}
+
+}  // namespace
+
 state_read read_state_file(const std::string &path, int *error)
 {
     state_image image;
-    const image_read found = read_image(path, image);
-    switch (found) {
+    switch (read_into_world(path, image)) {
     case image_read::no_file:
         return state_read::nothing;
     case image_read::unreadable:
@@ -422,17 +478,13 @@ state_read read_state_file(const std::string &path, int *error)
             *error = image.error;
         return state_read::unreadable;
     case image_read::other_version:
-        std::fputs("Shardfield state file format has been updated.\n"
-                   "Old game state is unreadable.  Sorry!\n",
-                   stderr);
         return state_read::nothing;
     case image_read::whole:
+        return state_read::whole;
     case image_read::wrong_length:
-        break;
+        return state_read::wrong_length;
     }
-    image_reader reader{image.body.data(), std::min(image.available, body_size)};
-    transfer(reader);
-    return found == image_read::whole ? state_read::whole : state_read::wrong_length;
+    return state_read::nothing;
 }
 
 bool saved_game_is_sound()
@@ -484,16 +536,18 @@ void load_state()
                      " this one will not save its game, only a higher high score.\n",
                      printable(state_path).c_str());
     }
-    int error = 0;
-    const state_read read = read_state_file(state_path, &error);
-    if (read == state_read::unreadable) {
+    state_image image;
+    const image_read found = read_into_world(state_path, image);
+    known_path = state_path;
+    known_game = game_in(found, image.body.data());
+    if (found == image_read::unreadable) {
         state_save_rule = save_rule::nothing;
         std::fprintf(stderr,
                      "Warning: the saved game in %s could not be read (%s); it is left as it"
                      " is, and this run will save nothing.\n",
-                     printable(state_path).c_str(), std::strerror(error));
-    } else if (read == state_read::wrong_length ||
-               (read == state_read::whole && !saved_game_is_sound())) {
+                     printable(state_path).c_str(), std::strerror(image.error));
+    } else if (found == image_read::wrong_length ||
+               (found == image_read::whole && !saved_game_is_sound())) {
         drop_saved_game();
         std::fprintf(stderr,
                      "Warning: the saved game in %s is damaged and has been dropped;"
@@ -519,21 +573,42 @@ void save_state()
     const struct sigaction before = ignore_file_size_signal();
     const int save_lock = lock_saves();
 
-    // Read again just before writing: another copy may have saved a higher high score.
+    // Read again just before writing: another copy may have saved a higher high score, or,
+    // where the lock could not keep it from running on the same saved game, a game of its
+    // own, which this copy's must not replace.
     state_image on_disk;
     const image_read found = read_image(state_path, on_disk);
     std::array<unsigned char, state_file_size> image{};
+    bool game_kept = false;  // another copy's, found at this save
     if (found == image_read::unreadable) {
         std::fprintf(stderr,
                      "Warning: the saved game in %s could not be read again before saving"
                      " (%s); it is left as it is.\n",
                      printable(state_path).c_str(), std::strerror(on_disk.error));
         report_not_saved();
-    } else if (image_to_save(found, on_disk, image) &&
-               !write_state_image(image.data(), image.size())) {
-        report_not_saved();
+    } else {
+        const game_bytes there = game_in(found, on_disk.body.data());
+        if (state_save_rule == save_rule::whole && known_path == state_path &&
+            there != known_game && there != no_game) {
+            state_save_rule = save_rule::high_score_only;
+            game_kept = true;
+            std::fprintf(stderr,
+                         "Warning: another copy of the game has saved its game in %s since this"
+                         " one loaded it; that game is kept, and only a higher high score of"
+                         " this one's is saved.\n",
+                         printable(state_path).c_str());
+        }
+        game_bytes left = there;  // what the file holds after this save
+        if (image_to_save(found, on_disk, image)) {
+            if (write_state_image(image.data(), image.size()))
+                left = game_in(image_read::whole, image.data() + header_size);
+            else
+                report_not_saved();
+        }
+        if (known_path == state_path)
+            known_game = left;
     }
-    if (state_save_rule == save_rule::high_score_only && play::game_pending == 1)
+    if (state_save_rule == save_rule::high_score_only && play::game_pending == 1 && !game_kept)
         std::fprintf(stderr,
                      "Warning: the game in progress was not saved: another copy of the game"
                      " holds the saved game in %s.\n",

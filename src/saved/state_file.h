@@ -32,9 +32,16 @@ void load_state();
 // a fresh name and renames it into place, so that a failed save (reported with perror,
 // naming the file the failing call was about, and a warning that nothing was saved)
 // leaves the previous file as it was. The high score written is never below the file's.
-// Level and lives above 255 are saved as 255, so that a long game loads again. Does
-// nothing without a path.
+// A file holding another game than the one this copy loaded (or last saved) there has
+// been saved by another copy the lock did not keep out: that game is kept, with a
+// warning, and from then on this copy saves only a higher high score. Level and lives
+// above 255 are saved as 255, so that a long game loads again. Does nothing without a
+// path.
 void save_state();
+
+// What a save may do when the disk is too full for it (ENOSPC, EDQUOT): free what it can
+// and return true, and the save is tried once more. Null (the default) for nothing.
+void set_room_for_saves(bool (*make_room)());
 
 // The lock file beside the state file, "<state_file>.lock" (platform/file_lock). Its byte
 // 0 is held for the whole run by the copy whose saved game it is (claim_saved_game), byte

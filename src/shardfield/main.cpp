@@ -1,5 +1,6 @@
 // The entry point: start-up, then the title screen and the game in turn, then shutdown.
-// Every failure ends the program inside setup(); reaching the end means status 0.
+// Every failure to start ends the program inside setup(); at the end, the status is 0 but
+// for a recording asked for that could not be saved.
 #include "platform/platform.h"
 #include "play/game.h"
 #include "play/world.h"
@@ -57,9 +58,10 @@ int main(int argc, char **argv)
     }
 
     shardfield::end_playback();  // a playback ends the program here, saving nothing
+    shardfield::close_recording();
     shardfield::save_state();
     shardfield::persist_state();
-    shardfield::end_recording();  // once the game is safe
+    const bool recorded = shardfield::end_recording();  // once the game is safe
     shardfield::finish();
-    shardfield::end_program(0);
+    shardfield::end_program(recorded ? 0 : 1);
 }

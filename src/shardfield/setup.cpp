@@ -12,10 +12,9 @@
 #include "replay/replay.h"
 #include "replay/replay_file.h"
 #include "replay/verify.h"
+#include "saved/file_write.h"
 #include "saved/state_file.h"
 #include "shardfield/settings.h"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -138,6 +137,16 @@ const char *settings_path = nullptr;
 bool seed_given = false;   // --seed N
 bool json_output = false;  // --json: a report as JSON (--verify)
 unsigned int seed_option = 0;
+bool record_given = false;  // --record FILE
+
+// An argument not taken as written, or an option given twice where only one counts: the
+// usage on standard error, status 1 (a usage that cannot be written has nowhere to be
+// reported).
+[[noreturn]] void usage_error(const char *program_name)
+{
+    show_usage(stderr, program_name);
+    exit_after_output(1);
+}
 
 [[noreturn]] void option_error(const std::string &message)
 {
@@ -171,10 +180,15 @@ bool is_replay_option(int argc, char **argv, int &i)
 {
     const char *arg = argv[i];
     if (std::strcmp(arg, "--seed") == 0) {
+        if (seed_given)
+            usage_error(argv[0]);
         seed_option = parse_seed(option_value(argc, argv, i, "a number"));
         seed_given = true;
     } else if (std::strcmp(arg, "--record") == 0) {
+        if (record_given)
+            usage_error(argv[0]);
         replay_options.record_path = option_value(argc, argv, i, "a file name");
+        record_given = true;
     } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0 ||
                std::strcmp(arg, "--verify") == 0) {
         if (!replay_options.play_path.empty())
@@ -183,6 +197,8 @@ bool is_replay_option(int argc, char **argv, int &i)
         replay_options.verify = std::strcmp(arg, "--verify") == 0;
         replay_options.play_path = option_value(argc, argv, i, "a file name");
     } else if (std::strcmp(arg, "--json") == 0) {
+        if (json_output)
+            usage_error(argv[0]);
         json_output = true;
     } else {
         return false;
@@ -196,13 +212,18 @@ void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
     settings_path = nullptr;
+    seed_given = record_given = json_output = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        const bool settings_option = std::strcmp(arg, "--settings") == 0 ||
+                                     (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0');
+        if (settings_option && settings_path != nullptr)
+            usage_error(argv[0]);  // only one settings file is read
         if (is_replay_option(argc, argv, i)) {
             // taken with its value
         } else if (std::strcmp(arg, "--settings") == 0) {
             settings_path = option_value(argc, argv, i, "a file name");
-        } else if (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0') {
+        } else if (settings_option) {
             settings_path = arg + 11;
         } else if (is_option(arg, "--fullscreen", 'f')) {
             fullscreen = 1;
@@ -226,9 +247,7 @@ void parse_options(int argc, char **argv)
             show_usage(stdout, argv[0]);
             exit_after_output(0);
         } else {
-            // Status 1 either way: a usage that cannot be written has nowhere to be reported.
-            show_usage(stderr, argv[0]);
-            exit_after_output(1);
+            usage_error(argv[0]);
         }
     }
     // A replay brings its own seed and is watched, not played.
@@ -490,9 +509,29 @@ void open_display()
         settle_display(1);
 }
 
+// A picture of the data folder, opened as every file the game reads: only a plain file.
+// Null when it cannot be read, with SDL's error set in the words SDL gives a picture it
+// cannot open.
+SDL_Surface *open_picture(const char *path)
+{
+    int error = 0;
+    const int fd = open_regular_file(path, error);
+    FILE *file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        if (fd < 0 && error == 0)
+            SDL_SetError("Couldn't open %s: not a plain file", path);
+        else
+            SDL_SetError("Couldn't open %s", path);
+        return nullptr;
+    }
+    return load_picture(file, path);
+}
+
 void load_background()
 {
-    SDL_Surface *picture = IMG_Load(background_path());
+    SDL_Surface *picture = open_picture(background_path());
     if (picture == nullptr) {
         std::fprintf(stderr, "\nError: I could not open the background image:\n%s\n",
                      printable(background_path()).c_str());
@@ -589,7 +628,7 @@ SDL_Surface *set_vid_mode(Uint32 flags)
 
 void seticon()
 {
-    SDL_Surface *icon = IMG_Load(icon_path());
+    SDL_Surface *icon = open_picture(icon_path());
     if (icon == nullptr) {
         std::fprintf(stderr, "\nError: I could not load the icon image: %s\n",
                      printable(icon_path()).c_str());

@@ -14,7 +14,7 @@ import time
 
 from Xlib import display
 
-from x_session import game_env, run_cases, start_game, start_xvfb
+from x_session import game_env, run_cases, start_game, start_play, start_xvfb
 
 # The lost connection, or, on the classic SDL 1.2, the X error about the xkill'ed window
 # that comes first.
@@ -23,14 +23,6 @@ MESSAGES = [f"\nError: {why}; the game is saved before the program ends.\n"
                         "the display sent an error that ends the program")]
 
 CASES = [("the X server ends",), ("xkill",)]
-
-
-def lit_pixels(name, window):
-    """Pixels with some red in the playfield's middle, where play draws the background."""
-    shot = subprocess.run(["import", "-display", name, "-window", str(window.id), "-crop",
-                           "170x110+300+150", "+repage", "-depth", "8", "rgb:-"],
-                          capture_output=True).stdout
-    return sum(1 for i in range(0, len(shot) - 2, 3) if shot[i] > 60)
 
 
 def run_case(game, work, case):
@@ -42,14 +34,8 @@ def run_case(game, work, case):
         env = game_env(home, name)
         replay = os.path.join(home, "run.sfr")
         player, window = start_game(game, ["--record", replay], env, x, work)
-        # Backspace on the title starts a game; wait until it is on the screen.
-        deadline = time.monotonic() + 30
-        while lit_pixels(name, window) < 2000:
-            if time.monotonic() > deadline:
-                return f"{case}: the game did not start"
-            subprocess.run(["xdotool", "windowfocus", str(window.id), "key", "BackSpace"],
-                           env=env, capture_output=True)
-            time.sleep(0.3)
+        if not start_play(name, env, window):
+            return f"{case}: the game did not start"
         subprocess.run(["xdotool", "key", "Up"], env=env, capture_output=True)
         time.sleep(0.3)
         if case == "xkill":

@@ -189,3 +189,23 @@ def wait_for_geometry(window, want, what, seconds=20):
 def key(name, env, window):
     subprocess.run(["xdotool", "windowfocus", str(window.id)], env=env, capture_output=True)
     subprocess.run(["xdotool", "key", name], env=env, check=True)
+
+
+def lit_pixels(name, window):
+    """Pixels with some red in the playfield's middle, where play draws the background."""
+    shot = subprocess.run(["import", "-display", name, "-window", str(window.id), "-crop",
+                           "170x110+300+150", "+repage", "-depth", "8", "rgb:-"],
+                          capture_output=True).stdout
+    return sum(1 for i in range(0, len(shot) - 2, 3) if shot[i] > 60)
+
+
+def start_play(name, env, window, seconds=30):
+    """Backspace on the title starts a game; True once it is on the screen."""
+    deadline = time.monotonic() + seconds
+    while lit_pixels(name, window) < 2000:
+        if time.monotonic() > deadline:
+            return False
+        subprocess.run(["xdotool", "windowfocus", str(window.id), "key", "BackSpace"],
+                       env=env, capture_output=True)
+        time.sleep(0.3)
+    return True

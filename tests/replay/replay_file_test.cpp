@@ -268,8 +268,9 @@ protected:
     }
 };
 
-// A file too large is refused by its size alone; another kind of file by its first bytes,
-// however long it is (/dev/zero never ends); what cannot be read, with the system's reason.
+// A file too large is refused by its size alone; another kind of file by its first bytes;
+// anything but a plain file (a device such as /dev/zero, which never ends) before it is
+// opened; what cannot be read, with the system's reason.
 TEST_F(ReplayFileOnDisk, RefusedBeforeMoreIsReadThanNeeded)
 {
     const std::string huge = folder + "/huge";
@@ -278,7 +279,11 @@ TEST_F(ReplayFileOnDisk, RefusedBeforeMoreIsReadThanNeeded)
     }
     ASSERT_EQ(truncate(huge.c_str(), off_t(max_replay_size) + 1), 0);
     EXPECT_EQ(load(huge), huge + ": too large for a replay (at most 16777216 bytes)");
-    EXPECT_EQ(load("/dev/zero"), "/dev/zero: not a Shardfield replay");
+    const std::string zeros = folder + "/zeros";
+    std::ofstream(zeros).close();
+    ASSERT_EQ(truncate(zeros.c_str(), off_t(max_replay_size)), 0);
+    EXPECT_EQ(load(zeros), zeros + ": not a Shardfield replay");
+    EXPECT_EQ(load("/dev/zero"), "/dev/zero: not a plain file");
     EXPECT_EQ(load(folder), folder + ": Is a directory");
     EXPECT_EQ(load(folder + "/none"), folder + "/none: No such file or directory");
 

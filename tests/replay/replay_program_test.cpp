@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -284,8 +287,8 @@ TEST_F(ReplayProgram, EveryEndOfTheProgramEndsTheRecording)
 }
 
 // A file-size limit that the replay passes and the state file does not: the replay is not
-// saved, the reason is given, the older replay stays as it was, and the game is saved. A
-// folder in the replay's place: the rename fails and says so.
+// saved, the reason is given, the older replay stays as it was, and the game is saved; the
+// recording asked for failed, so the status is 1.
 TEST_F(ReplayProgram, ARecordingThatCannotBeWrittenLeavesTheOldFile)
 {
     const std::string path = home + "/run.sfr";
@@ -300,7 +303,7 @@ TEST_F(ReplayProgram, ARecordingThatCannotBeWrittenLeavesTheOldFile)
     const ProgramRun limited = run_program(
         "/bin/bash", "bash",
         {"-c", "ulimit -f 3 && exec \"$0\" --record \"$1\"", SHARDFIELD_EXE, path}, setup);
-    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.status, 1);
     EXPECT_NE(limited.err.find(": File too large\nError: the replay could not be saved as " +
                                path + "\n"),
               std::string::npos)
@@ -312,36 +315,123 @@ TEST_F(ReplayProgram, ARecordingThatCannotBeWrittenLeavesTheOldFile)
 
 }
 
-// A recording that could only fail, or would put the replay in the saved game's place, is
-// refused before anything else happens.
+// A recording that could only fail, or would put the replay in the place of the saved
+// game, of its lock or of anything but a plain file (a device, a FIFO), is refused before
+// anything else happens, and what is there stays as it was. (A game that started anyway
+// is quit after a moment.)
 TEST_F(ReplayProgram, ARecordingThatWouldFailOrTakeTheSavedGamesPlaceIsRefused)
 {
     const std::string state = home + "/.shardfield-state";
+    const std::string lock = state + ".lock";
     const std::string same_state = home + "/../" + fs::path(home).filename().string() +
                                    "/.shardfield-state";
     fs::create_directory(home + "/folder");
+    ASSERT_EQ(mkfifo((home + "/fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", home + "/null");
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod((home + "/node").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    }
     struct refusal_case {
         std::string path, reason;
         bool state_there;
     };
-    const refusal_case cases[] = {
+    std::vector<refusal_case> cases = {
         {state, "that is the saved game's file", false},
         {same_state, "that is the saved game's file", true},
+        {lock, "that is the saved game's lock file", false},
         {home + "/folder", "Is a directory", false},
+        {home + "/fifo", "that is a FIFO, not a plain file", false},
+        {home + "/null", "that is a device, not a plain file", false},
     };
+    if (geteuid() == 0)
+        cases.push_back({home + "/node", "that is a device, not a plain file", false});
     for (const refusal_case &c : cases) {
         SCOPED_TRACE(c.path);
         if (c.state_there)
             write_file(state, "a saved game");
-        const ProgramRun refused = run({"--record", c.path});
+        const auto kind_of = [](const std::string &path) {
+            return fs::symlink_status(path).type();
+        };
+        const fs::file_type before = kind_of(c.path);
+        const ProgramRun refused = run({"--record", c.path}, 300);
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "Error: cannot record a replay as " + c.path + ": " + c.reason + "\n");
         EXPECT_EQ(fs::exists(state), c.state_there);
         if (c.state_there) {
             EXPECT_EQ(read_file(state), "a saved game");
         }
+        if (!c.state_there && c.path != state) {
+            EXPECT_EQ(kind_of(c.path), before) << "replaced";
+        }
+        EXPECT_FALSE(fs::exists(lock)) << "the game started";
         fs::remove(state);
     }
+}
+
+// A replay to play that is no plain file is refused at once, never waited at: a FIFO with
+// no writer (where an open would wait for one), one whose writer waits there (through a
+// second name, which only the test may let through at the end) and a device. A folder is
+// refused as before.
+TEST_F(ReplayProgram, AReplayThatIsNoPlainFileIsRefusedAtOnce)
+{
+    const std::string fifo = home + "/fifo";
+    const std::string waited = home + "/waited";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(waited.c_str(), 0600), 0);
+    ASSERT_EQ(link(waited.c_str(), (home + "/waited.sfr").c_str()), 0);
+    fs::create_directory(home + "/folder");
+    waiting_fifo_writer writer(waited);
+    struct refusal_case {
+        std::string path, reason;
+    };
+    const refusal_case cases[] = {
+        {fifo, "not a plain file"},
+        {home + "/waited.sfr", "not a plain file"},
+        {"/dev/null", "not a plain file"},
+        {home + "/folder", "Is a directory"},
+    };
+    for (const char *option : {"--replay", "--timedemo"})
+        for (const refusal_case &c : cases) {
+            SCOPED_TRACE(std::string(option) + " " + c.path);
+            ProgramSetup setup;
+            setup.env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", home}};
+            setup.timeout_s = 10;
+            const auto start = std::chrono::steady_clock::now();
+            const ProgramRun refused = run_program(SHARDFIELD_EXE, "shardfield", {option, c.path}, setup);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.err, "Error: " + c.path + ": " + c.reason + "\n");
+            EXPECT_EQ(refused.out, "");
+        }
+    EXPECT_FALSE(writer.release()) << "the game opened the FIFO";
+}
+
+// Another copy of the game saves a higher high score while this one records (a copy whose
+// saved game it is not, or the same file written by hand): the end of the run takes that
+// score into the saved game, but not into the recorded game, whose replay plays back
+// verified to its last frame.
+TEST_F(ReplayProgram, AHigherHighScoreSavedMeanwhileLeavesTheReplayVerified)
+{
+    const std::string state = home + "/.shardfield-state";
+    ASSERT_EQ(run({}, 300).status, 0);
+    std::string higher = read_file(state);
+    ASSERT_EQ(higher.size(), 2766u);
+    higher.replace(42, 4, std::string("\x40\x42\x0f\0", 4));  // 1000000
+    const std::string path = home + "/run.sfr";
+    std::thread other_copy([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        write_file(state + ".other", higher);
+        fs::rename(state + ".other", state);
+    });
+    const ProgramRun recorded = run({"--record", path}, 900);
+    other_copy.join();
+    EXPECT_EQ(recorded.status, 0);
+    EXPECT_EQ(recorded.err, no_joystick);
+    EXPECT_EQ(read_file(state).substr(42, 4), higher.substr(42, 4)) << "the higher score lost";
+    const ProgramRun played = timedemo(path);
+    EXPECT_EQ(played.status, 0);
+    EXPECT_EQ(played.err, no_joystick);
+    EXPECT_GE(verified_seconds(played, path), 0.0) << played.out;
 }
 
 }  // namespace

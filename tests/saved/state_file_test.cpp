@@ -1098,9 +1098,10 @@ TEST_F(StateFileTest, UnreadableFileIsReportedAndLeftAsItIs)
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         for (const std::string &name : folder_entries(home))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        // Back to the saved game for the next case.
+        // Back to the saved game for the next case (and no lock file of another user's).
         ASSERT_EQ(chown(home.c_str(), getuid(), getgid()), 0);
         fs::remove(file());
+        fs::remove(file() + ".lock");
         write_file(file(), saved_bytes);
     }
 }
@@ -1265,14 +1266,16 @@ TEST_F(StateFileTest, SaveWaitsForAnotherCopysSave)
 }
 
 // Temporary files that saves cut short by a kill left behind are removed by the next save:
-// plain files of this user's, of the save's own pattern, untouched for a minute; links,
-// folders, fresh files, other users' files and other names stay.
+// plain files of this user's with no other name, of the save's own pattern, untouched for
+// a minute; links (a hard link of the pattern's name to a file of the player's among
+// them), folders, fresh files, other users' files and other names stay.
 TEST_F(StateFileTest, SaveRemovesStaleTemporaryFilesOnly)
 {
     const std::string secret = home + "/secret";
     write_file(secret, "secret");
     auto plant_file = [](const std::string &path) { write_file(path, "half a save"); };
     auto plant_link = [&](const std::string &path) { fs::create_symlink(secret, path); };
+    auto plant_hard_link = [&](const std::string &path) { fs::create_hard_link(secret, path); };
     auto plant_folder = [](const std::string &path) { fs::create_directory(path); };
     struct plant_case {
         std::string name;
@@ -1286,6 +1289,7 @@ TEST_F(StateFileTest, SaveRemovesStaleTemporaryFilesOnly)
         {base + ".tmp-ZZZZZZ", plant_file, true, true},
         {base + ".tmp-Fresh1", plant_file, false, false},
         {base + ".tmp-Link01", plant_link, true, false},
+        {base + ".tmp-Hard01", plant_hard_link, true, false},
         {base + ".tmp-Dir001", plant_folder, true, false},
         {base + ".tmp-Short", plant_file, true, false},
         {base + ".tmp-TooLong", plant_file, true, false},

@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: --seed takes a number from 0 to 4294967295, not \"1\\x1b[2J\"\n", 1},
         // An informational option ends the program before any replay is looked at.
         OptionCase{"ReplayThenVersion", {"--replay", "/nonexistent/run", "-v"}, Stream::out,
+                   version_text, 0},
+        // An option that takes a value counts once: given again, even with the same value
+        // or in its other form, it prints the usage. The flags may come again.
+        OptionCase{"RecordTwice", {"--record", "a", "--record", "b"}, Stream::err, usage, 1},
+        OptionCase{"RecordTwiceToOneFile", {"--record", "a", "--record", "a"}, Stream::err,
+                   usage, 1},
+        OptionCase{"SeedTwice", {"--seed", "1", "--seed", "2"}, Stream::err, usage, 1},
+        OptionCase{"SettingsTwice", {"--settings", "a", "--settings", "b"}, Stream::err, usage,
+                   1},
+        OptionCase{"SettingsInBothForms", {"--settings=a", "--settings", "a"}, Stream::err,
+                   usage, 1},
+        OptionCase{"SettingsTwiceThenVersion", {"--settings=a", "--settings=b", "-v"},
+                   Stream::err, usage, 1},
+        OptionCase{"FlagsTwiceThenVersion", {"-f", "-f", "-q", "-q", "-v"}, Stream::out,
                    version_text, 0}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
@@ -499,6 +514,45 @@ TEST(StartUpFailure, MissingIconIsFatal)
     expect_fatal(SHARDFIELD_NO_ICON_EXE, {"-f"}, dummy_video,
                  no_joystick + "\nError: I could not load the icon image: " + path + "\n" +
                      sdl_error_tail(picture_error(path)));
+}
+
+// A picture that is a FIFO (no writer ever comes) is passed over before it is opened: the
+// start ends at once, as for a missing picture, instead of waiting for ever.
+TEST(StartUpFailure, PictureThatIsAFifoIsFatalAtOnce)
+{
+    const std::string images = std::string(SHARDFIELD_FIFO_DATA_DIR) + "images/";
+    const std::string background = images + "redspot.jpg";
+    const std::string icon = images + "icon.png";
+    struct fifo_case {
+        const char *name;
+        std::string fifo, message;
+    };
+    const fifo_case cases[] = {
+        {"the background", background,
+         "\nError: I could not open the background image:\n" + background + "\n"},
+        {"the icon", icon, "\nError: I could not load the icon image: " + icon + "\n"},
+    };
+    for (const fifo_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(background);
+        std::filesystem::remove(icon);
+        if (c.fifo == icon)
+            std::filesystem::copy_file(std::string(SHARDFIELD_SOURCE_DIR) + "/data/images/redspot.jpg",
+                                       background);
+        ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+        const std::string home = make_temp_home();
+        ProgramSetup setup;
+        setup.env = {dummy_video, {"HOME", home}};
+        setup.timeout_s = 10;
+        const ProgramRun run = run_program(SHARDFIELD_FIFO_DATA_EXE, program_name, {}, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, no_joystick + c.message +
+                               sdl_error_tail("Couldn't open " + c.fifo + ": not a plain file"));
+        EXPECT_TRUE(folder_entries(home).empty()) << "the state file was touched";
+        remove_tree(home);
+    }
+    std::filesystem::remove(background);
+    std::filesystem::remove(icon);
 }
 
 }  // namespace

@@ -4,22 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -72,8 +73,8 @@ saved_home home_with_a_save()
 }
 
 // A FIFO where the game reads a file (the state file, also while recording, and a settings
-// file) is passed over instead of holding up the start, and the save at exit puts a
-// regular state file in its place. A writer waits at the FIFO the whole time (through a
+// file) or opens one (the lock) is passed over instead of holding up the start, and the
+// save at exit puts a regular state file in its place. A writer waits at the FIFO the whole time (through a
 // second name, which the save leaves alone); any reader, even for a moment, would let it
 // through, and only the test itself may do that at the end.
 TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
@@ -83,12 +84,17 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
         const char *fifo_at;             // in the home
         std::vector<std::string> args;   // "~" stands for the home
         std::string err_before;          // what comes before the joystick's warning
+        std::string err_after = "";      // and after it
     };
     const fifo_case cases[] = {
         {"the state file", ".shardfield-state", {}, ""},
         {"the state file, recording", ".shardfield-state", {"--record", "~/run.sfr"}, ""},
         {"the settings", "settings.ini", {"--settings", "~/settings.ini"},
          "Warning: ~/settings.ini: not a plain file; the game starts with the default settings\n"},
+        {"the lock", ".shardfield-state.lock", {}, "",
+         "Warning: the lock file ~/.shardfield-state.lock is not a plain file of yours; copies of"
+         " the game running at once are not told of each other, though none overwrites a game"
+         " another has saved.\n"},
     };
     for (const fifo_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,15 +108,7 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
         const std::string fifo = home + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         ASSERT_EQ(link(fifo.c_str(), (home + "/" + c.fifo_at).c_str()), 0);
-        std::atomic<bool> released_by_test{false};
-        std::atomic<bool> reader_seen{false};
-        std::thread writer([&] {
-            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            reader_seen = !released_by_test;
-            if (fd >= 0)
-                close(fd);
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
+        waiting_fifo_writer writer(fifo);
         std::vector<std::string> args;
         for (const std::string &arg : c.args)
             args.push_back(in_home(arg));
@@ -119,14 +117,9 @@ TEST(ProgramStateFile, FifoInItsPlaceIsPassedOver)
         setup.timeout_s = 20;
         setup.signal_after_ms = 1000;
         const ProgramRun run = run_program(SHARDFIELD_EXE, "shardfield", args, setup);
-        released_by_test = true;
-        const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        writer.join();
-        if (release >= 0)
-            close(release);
-        EXPECT_FALSE(reader_seen) << "the game opened the FIFO";
+        EXPECT_FALSE(writer.release()) << "the game opened the FIFO";
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, in_home(c.err_before) + no_joystick);
+        EXPECT_EQ(run.err, in_home(c.err_before) + no_joystick + in_home(c.err_after));
         EXPECT_TRUE(std::filesystem::is_regular_file(state));
         EXPECT_EQ(std::filesystem::file_size(state), 2766u);
         remove_tree(home);
@@ -195,6 +188,7 @@ TEST(ProgramStateFile, UnreadableFileIsLeftAsItIs)
     if (geteuid() == 0) {
         ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
         ASSERT_EQ(chown(state.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown((state + ".lock").c_str(), nobody, nobody), 0);  // the player's own
         run = run_program("/usr/bin/setpriv", "setpriv",
                           {"--reuid=65534", "--regid=65534", "--clear-groups", SHARDFIELD_EXE},
                           setup);
@@ -256,6 +250,82 @@ TEST(ProgramStateFile, SecondCopyIsToldAndTheHighScoreNeverGoesDown)
     EXPECT_EQ(third.err, no_joystick);
     EXPECT_EQ(folder_entries(home), lock_and_state);
     remove_tree(home);
+}
+
+// The bytes with a four-byte field at offset set to value.
+std::string with_word(std::string bytes, std::size_t offset, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[offset + k] = static_cast<char>(value >> (8 * k));
+    return bytes;
+}
+
+// Something at the lock's name that cannot serve as the lock (a link, a FIFO, a folder,
+// another user's file): the copy says so and plays, and a game another copy saves while it
+// runs (written here as such a copy writes it: a fresh file renamed into place) is kept at
+// its end, with this one's higher high score in it and the "another copy" warning. What
+// stands at the lock's name is left as it is.
+TEST(ProgramStateFile, AGameAnotherCopySavedIsKeptWhenTheLockCannotBeUsed)
+{
+    constexpr uid_t nobody = 65534;
+    struct lock_case {
+        const char *name;
+        std::function<void(const std::string &lock, const std::string &home)> plant;
+    };
+    std::vector<lock_case> cases = {
+        {"a link",
+         [](const std::string &lock, const std::string &home) {
+             fs::create_symlink(home + "/elsewhere", lock);
+         }},
+        {"a FIFO", [](const std::string &lock, const std::string &) {
+             ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+         }},
+        {"a folder",
+         [](const std::string &lock, const std::string &) { fs::create_directory(lock); }},
+    };
+    if (geteuid() == 0)
+        cases.push_back({"another user's file", [&](const std::string &lock, const std::string &) {
+                             std::ofstream(lock).close();
+                             ASSERT_EQ(chown(lock.c_str(), nobody, nobody), 0);
+                         }});
+    for (const lock_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [home, state, first_bytes] = home_with_a_save();
+        const std::string lock = state + ".lock";
+        fs::remove(lock);
+        c.plant(lock, home);
+        const fs::file_type lock_type = fs::symlink_status(lock).type();
+        // This copy's saved game has the high score 7000; the other copy's game scored 4321
+        // and holds a lower high score.
+        {
+            std::ofstream(state, std::ios::binary) << with_word(first_bytes, 42, 7000);
+        }
+        const std::string others = with_word(with_word(first_bytes, 38, 4321), 42, 500);
+        std::thread other_copy([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            {
+                std::ofstream(state + ".other", std::ios::binary) << others;
+            }
+            fs::rename(state + ".other", state);
+        });
+        const ProgramRun run = run_game(home, 0, 900);
+        other_copy.join();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, no_joystick + "Warning: the lock file " + lock +
+                               " is not a plain file of yours; copies of the game running at once"
+                               " are not told of each other, though none overwrites a game"
+                               " another has saved.\n"
+                               "Warning: another copy of the game has saved its game in " + state +
+                               " since this one loaded it; that game is kept, and only a higher"
+                               " high score of this one's is saved.\n");
+        const std::string saved = read_file(state);
+        EXPECT_EQ(saved.substr(38, 4), others.substr(38, 4)) << "the other copy's score lost";
+        EXPECT_EQ(saved_high(saved), 7000);
+        EXPECT_TRUE(saved == with_word(others, 42, 7000)) << "the other copy's game changed";
+        EXPECT_EQ(fs::symlink_status(lock).type(), lock_type);
+        EXPECT_FALSE(fs::exists(home + "/elsewhere")) << "written through the link";
+        remove_tree(home);
+    }
 }
 
 }  // namespace

@@ -195,3 +195,31 @@ bool names_temporary_file(const std::string &text, const std::string &state_path
             return false;
     return true;
 }
+
+waiting_fifo_writer::waiting_fifo_writer(const std::string &path)
+    : path_(path), writer_([this] {
+          const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          reader_seen_ = !released_;
+          if (fd >= 0)
+              close(fd);
+      })
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer at the FIFO
+}
+
+waiting_fifo_writer::~waiting_fifo_writer()
+{
+    release();
+}
+
+bool waiting_fifo_writer::release()
+{
+    if (!writer_.joinable())
+        return reader_seen_;
+    released_ = true;
+    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_.join();
+    if (fd >= 0)
+        close(fd);
+    return reader_seen_;
+}

@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,3 +51,19 @@ void remove_tree(const std::string &path);
 // temporary file's fresh name?
 bool names_temporary_file(const std::string &text, const std::string &state_path,
                           const std::string &rest);
+
+// A writer waiting at the FIFO at path, as one planted where the game reads may have: any
+// reader, even for a moment, lets it through. Made, it has been waiting there for a moment
+// already; release() lets it go at the end and says whether a reader came before.
+class waiting_fifo_writer {
+public:
+    explicit waiting_fifo_writer(const std::string &path);
+    ~waiting_fifo_writer();
+    bool release();
+
+private:
+    std::string path_;
+    std::atomic<bool> released_{false};
+    std::atomic<bool> reader_seen_{false};
+    std::thread writer_;
+};

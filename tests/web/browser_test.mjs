@@ -36,6 +36,17 @@ test('the page shows the title with no console errors, and help and version on t
   await page.waitForSelector('#messages:not([hidden])');
   assert.match(await page.textContent('#messages'), /^Usage: shardfield \{--help[^]*\n       shardfield \[--fullscreen\] \[--nosound\]/);
   assert.deepEqual(page.errors, ['Shardfield ended with status 1']);
+  // A recording of the address's own would give way to the page's: refused, no game runs.
+  page.errors = [];
+  await page.goto(`${origin}/index.html?arg=--record&arg=mine.sfr`);
+  await page.waitForSelector('#messages:not([hidden])');
+  assert.equal(await page.textContent('#texts'),
+               '?arg=--record is not taken: the page records every game itself, and R or the Save ' +
+               'button saves its replay.');
+  assert.equal(await page.textContent('#again'), 'Play a game');
+  assert.equal(await page.evaluate(() => typeof Module._shardfield_flips === 'function' ? Module._shardfield_flips() : 0), 0,
+               'a game runs');
+  assert.deepEqual(page.errors, []);
   await context.close();
 });
 
