@@ -13,6 +13,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,22 +167,29 @@ int main(int argc, char **argv)
         server::stop_checker();
         fail(error);
     }
-    std::thread stopper([stop_signals] {
+    std::atomic<bool> served{false};
+    std::thread stopper([stop_signals, &served] {
         int got = 0;
         sigwait(&stop_signals, &got);
-        server::stop_api();
+        // A stop asked for before the server has begun to serve would be missed: asked
+        // again until serving has ended.
+        while (!served) {
+            server::stop_api();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     std::printf("shardfield-server: the board is on http://%s:%d/ (database %s, %d workers)\n",
                 api.host.c_str(), server::api_port(),
                 database.rfind("postgres", 0) == 0 ? "PostgreSQL" : database.c_str(),
                 checker.workers);
     std::fflush(stdout);
-    const bool served = server::serve_api();
-    if (!served)
+    const bool ok = server::serve_api();
+    served = true;
+    if (!ok)
         pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     server::stop_checker();
     server::close_store();
     std::printf("shardfield-server: stopped\n");
-    return served ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 - its database's disk full (a file-size limit on the server, and, as root, a real tmpfs
   of a few hundred KiB): every run that cannot be stored is refused with an error, none is
   answered as accepted, and every run accepted before is still there."""
+import http.client
 import os
 import queue
 import random
@@ -73,10 +74,16 @@ class Faults(unittest.TestCase):
         outstanding = [total]  # runs without their final answer yet
         surprises = []
 
+        deadline = time.monotonic() + 900
+
         def client():
             while True:
                 with lock:
                     if outstanding[0] == 0:
+                        return
+                    if time.monotonic() > deadline:
+                        surprises.append("runs still unanswered at the deadline")
+                        outstanding[0] = 0
                         return
                 try:
                     replay = todo.get(timeout=0.1)
@@ -84,8 +91,8 @@ class Faults(unittest.TestCase):
                     continue  # another client may yet put one back
                 try:
                     status, answer, _ = server.send(replay, timeout=30)
-                except OSError:
-                    todo.put(replay)  # no answer: the server went; sent again later
+                except (OSError, http.client.HTTPException):
+                    todo.put(replay)  # no whole answer: the server went; sent again later
                     time.sleep(0.05)
                     continue
                 with lock:
@@ -109,7 +116,13 @@ class Faults(unittest.TestCase):
                 with restarting:
                     server.kill()
                     kills += 1
-                    server.start()
+                    try:
+                        server.start()
+                    except RuntimeError as e:
+                        with lock:
+                            surprises.append(str(e))
+                            outstanding[0] = 0  # nothing more can be sent: the clients stop
+                        return
 
         clients = [threading.Thread(target=client) for _ in range(8)]
         kill_thread = threading.Thread(target=killer)

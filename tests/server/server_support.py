@@ -2,6 +2,7 @@
 in a temporary folder as an unprivileged user, removed afterwards), the server started as
 a real process on a free loopback port, runs recorded by the tests' bot (run_maker), and
 plain HTTP with the standard library."""
+import atexit
 import http.client
 import json
 import os
@@ -97,6 +98,17 @@ class Postgres:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+started = []  # every server process started, ended when the tests end however they do
+
+
+@atexit.register
+def end_servers():
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 class Server:
     """shardfield-server as a process of its own on a free loopback port."""
 
@@ -122,6 +134,7 @@ class Server:
 
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True, preexec_fn=limit)
+        started.append(self.process)
         first = self.process.stdout.readline()
         if "the board is on" not in first:
             self.process.wait(10)
