@@ -96,7 +96,8 @@ void print_ratios()
 {
     const char *const timed[] = {"floor/memcpy_frame",  "floor/background_blit",
                                  "floor/restore_whole", "floor/restore_whole_16_below",
-                                 "play/worst_frame",    "play/worst_frame_recording",
+                                 "play/worst_frame",    "play/worst_frame_digest",
+                                 "play/worst_frame_recording",
                                  "play/world_check",    "play/frame_check",
                                  "title/settled_frame",
                                  "line/draw_line",     "line/gfx_lineRGBA",
@@ -120,6 +121,8 @@ void print_ratios()
     std::printf("\nRatios (CPU time, median of the repetitions; in brackets the least and the "
                 "most\nany two repetitions give):\n");
     print_ratio("worst play frame / frame memcpy", ratio_of(spread_of("play/worst_frame"), memcpy_frame));
+    print_ratio("worst play frame, picture digest kept / not",
+                ratio_of(spread_of("play/worst_frame_digest"), spread_of("play/worst_frame")));
     print_ratio("worst play frame, recorded / not recorded",
                 ratio_of(spread_of("play/worst_frame_recording"), spread_of("play/worst_frame")));
     print_ratio("settled title frame / frame memcpy",

@@ -14,11 +14,13 @@
 #   title-minimised the title screen, minimised (under openbox)
 #   maximised       play, then the window maximised (under openbox): the picture at the
 #                   largest whole scale that fits the screen less the title bar
+#   fullscreen      play in full screen (--fullscreen, under openbox)
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured;
 # PERF=file.data records where the game spends its time meanwhile (perf record), to read
-# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf").
+# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf"). The game gets the
+# caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for another SDL 1.2).
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -28,7 +30,7 @@ depth=${DEPTH:-24}
 size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
 case $situation in
-play | paused | title | minimised | title-minimised | maximised) ;;
+play | paused | title | minimised | title-minimised | maximised | fullscreen) ;;
 *) echo "unknown situation: $situation" >&2; exit 1 ;;
 esac
 
@@ -55,14 +57,16 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Only a window manager can minimise or maximise a window.
-if [[ $situation == *minimised || $situation == maximised ]]; then
+if [[ $situation == *minimised || $situation == maximised || $situation == fullscreen ]]; then
     command -v openbox >/dev/null || { echo "$situation needs openbox" >&2; exit 1; }
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     sleep 1
 fi
 
-HOME=$work/home XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
+arguments=()
+[[ $situation == fullscreen ]] && arguments=(--fullscreen)
+HOME=$work/home XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "$game" "${arguments[@]}" >/dev/null 2>&1 &
 game_pid=$!
 
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | head -n 1) || true
@@ -71,7 +75,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Shardfield$' | 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 case $situation in
-play | paused | minimised | maximised)
+play | paused | minimised | maximised | fullscreen)
     xdotool key BackSpace
     sleep 1  # past the title's last frame and into play
     ;;
@@ -111,7 +115,12 @@ kill -0 "$game_pid" 2>/dev/null || { echo "the game ended before the measurement
 ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
-sleep "$seconds"
+if [[ -n ${PERF:-} ]]; then
+    # shellcheck disable=SC2086 # the options are split into words on purpose
+    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+else
+    sleep "$seconds"
+fi
 end_ticks=$(cpu_ticks) || { echo "the game ended during the measurement" >&2; exit 1; }
 end_time=$(date +%s.%N)
 if [[ -n ${SCREENSHOT:-} ]]; then

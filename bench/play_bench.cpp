@@ -1,10 +1,12 @@
 // The worst play frame without the flip: 20 size-4 asteroids, 5 bullets, 50 debris
 // particles, the "LEVEL %d" message at size 40 and the "GAME OVER" text at size 100 over
-// the background, updated and drawn. Every iteration draws the same frame.
+// the background, updated and drawn. Every iteration draws the same frame; with the
+// picture's digest kept and while recorded, it shows what a replay's checks cost.
 #include "bench_support.h"
 
 #include "play/game.h"
 #include "play/world.h"
+#include "render/digest.h"
 #include "render/target.h"
 #include "replay/proof.h"
 #include "replay/replay.h"
@@ -221,6 +223,23 @@ void worst_frame(benchmark::State &state)
     }
 }
 
+// The same frame with the picture's digest kept, as a recording or a playback keeps it:
+// what checking the picture every frame costs the frame itself.
+void worst_frame_digest(benchmark::State &state)
+{
+    lay_out_worst_frame();
+    if (const char *fault = check_frame()) {
+        state.SkipWithError(fault);
+        return;
+    }
+    render::keep_digest(true);
+    for (auto _ : state) {
+        one_frame();
+        benchmark::ClobberMemory();
+    }
+    render::keep_digest(false);
+}
+
 // The same frame while the run is recorded: the events through the recorder, the world's
 // check after the frame and, every 250th frame, the frame's; into a file under HOME, which
 // the recording's end writes and the benchmark then removes.
@@ -278,6 +297,8 @@ void world_restore(benchmark::State &state)
 void register_play_benchmarks()
 {
     benchmark::RegisterBenchmark("play/worst_frame", worst_frame)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("play/worst_frame_digest", worst_frame_digest)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("play/worst_frame_recording", worst_frame_recording)
         ->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,8 @@ endforeach()
 
 # The page's scripts, one file each in web/, in the order they run: each owns a part of
 # the page, and shardfield-page.js, which starts the game, comes last. The page loads them
-# as one file, page.js, which then runs before the game is fetched.
+# as one file, page.js (bundle.py: without the comment lines), which then runs before the
+# game is fetched.
 set(scripts store.js screen.js touch.js gamepad.js driver.js replay.js score.js shardfield-page.js)
 
 # What the page is made of, as the service worker caches it.
@@ -22,12 +23,12 @@ set(copied shardfield.css page.js manifest.json)
 set(built shardfield.js shardfield.wasm shardfield.data)
 set(icons icon.png icon-192.png icon-512.png)
 
-set(bundle "")
-foreach(name ${scripts})
-  file(READ ${SOURCE_DIR}/${name} text)
-  string(APPEND bundle "// ---- web/${name}\n${text}\n")
-endforeach()
-file(WRITE ${PAGE_DIR}/page.js.new "${bundle}")
+list(TRANSFORM scripts PREPEND ${SOURCE_DIR}/)
+execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/bundle.py ${PAGE_DIR}/page.js.new ${scripts}
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "the page's scripts could not be joined into page.js")
+endif()
 configure_file(${PAGE_DIR}/page.js.new ${PAGE_DIR}/page.js COPYONLY)  # touched only when it changes
 file(REMOVE ${PAGE_DIR}/page.js.new)
 foreach(name shardfield.css manifest.json)

@@ -13,6 +13,10 @@ window.Shardfield = window.Shardfield || {};
 Shardfield.replay = (() => {
   const root = document.documentElement;
   const maxSize = 16 * 1024 * 1024;  // the most a replay holds; the game refuses more by its size
+  // How long the server of a replay named in the address may keep the page waiting: for
+  // each part of its answer (the first, and every one after), and for the whole of it.
+  const silence = 15000;  // ms
+  const longest = 120000;  // ms
   const picker = document.getElementById('replay-file');
 
   // The run's file, named after the moment the page started it: each save of the same run
@@ -33,8 +37,8 @@ Shardfield.replay = (() => {
   }
 
   // At most one byte more than a replay may hold: enough for the game to refuse a larger
-  // one by its size, with memory bounded whatever was given.
-  async function readBounded(response) {
+  // one by its size, with memory bounded whatever was given. heard() is told of each part.
+  async function readBounded(response, heard) {
     if (!response.body)
       return new Uint8Array(0);
     const reader = response.body.getReader();
@@ -44,6 +48,7 @@ Shardfield.replay = (() => {
       const { done, value } = await reader.read();
       if (done)
         break;
+      heard();
       parts.push(value);
       size += value.length;
     }
@@ -58,17 +63,50 @@ Shardfield.replay = (() => {
     return bytes;
   }
 
+  // The replay at url, from this site only, within the time limits; a failure is thrown as
+  // the words the page shows.
   async function fetchReplay(url, name) {
-    let response;
+    const failed = why => `Error: ${name}: the replay could not be fetched from ${url.href} (${why})`;
+    const stop = new AbortController();
+    let late = null;  // why the fetch was given up, once it was
+    const giveUp = why => {
+      late = why;
+      stop.abort();
+    };
+    let quiet = setTimeout(giveUp, silence, `nothing came for ${silence / 1000} seconds`);
+    const heard = () => {
+      clearTimeout(quiet);
+      quiet = setTimeout(giveUp, silence, `nothing more came for ${silence / 1000} seconds`);
+    };
+    const whole = setTimeout(giveUp, longest, `it did not all come within ${longest / 1000} seconds`);
     try {
-      response = await fetch(url, { credentials: 'same-origin', cache: 'no-cache' });
-    } catch (error) {
-      throw `Error: ${name}: the replay could not be fetched from ${url.href} (${error.message})`;
+      let response;
+      try {
+        response = await fetch(url, { credentials: 'same-origin', cache: 'no-cache', signal: stop.signal });
+      } catch (error) {
+        throw failed(late || error.message);
+      }
+      heard();
+      // The page's policy stops a redirect to another site before it goes out; an answer
+      // that came from one all the same is no replay of this site's.
+      const from = new URL(response.url || url.href);
+      if (from.origin !== location.origin) {
+        stop.abort();
+        throw failed(`the server sent it on to ${from.origin}`);
+      }
+      if (!response.ok) {
+        stop.abort();
+        throw failed(`the server answered ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
+      }
+      try {
+        return await readBounded(response, heard);
+      } catch (error) {
+        throw failed(late || error.message || String(error));
+      }
+    } finally {
+      clearTimeout(quiet);
+      clearTimeout(whole);
     }
-    if (!response.ok)
-      throw `Error: ${name}: the replay could not be fetched from ${url.href} (the server answered ` +
-            `${response.status}${response.statusText ? ' ' + response.statusText : ''})`;
-    return readBounded(response);
   }
 
   // What this load of the page plays back, if anything: a file handed over by this tab's
@@ -88,7 +126,9 @@ Shardfield.replay = (() => {
     } catch {
       // refused below
     }
-    if (!url || url.origin !== location.origin) {
+    // Of this site, and fetched over its own scheme: a blob: address of this site's is
+    // refused too.
+    if (!url || url.origin !== location.origin || url.protocol !== location.protocol) {
       const shown = given.length > 80 ? given.slice(0, 80) + '...' : given;
       return { refused: `?replay= takes the address of a replay file on this site (${location.origin}), ` +
                         `not "${shown}".` };

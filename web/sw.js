@@ -6,7 +6,9 @@
 // The page itself comes from the server whenever the server answers, so a new build is
 // played at the next load; its files, asked for with its own id, come from its own cache
 // or the server, never from another build's cache. Offline, the page and its files come
-// from this build's cache.
+// from this build's cache. Nothing else is answered here: any other request (a replay the
+// address names) goes to the network as the page asked it, under the page's policy, and
+// the worker's own requests for the page's files never follow a redirect.
 'use strict';
 
 const build = '@BUILD@';
@@ -17,16 +19,35 @@ const files = [
 ];
 const patience = 3000;  // ms the server has to answer for the page before the cache does
 
+// What the worker answers for: the page (whatever its query) and its files, by path.
+const scope = new URL(self.registration.scope);
+const pagePaths = new Set([scope.pathname, new URL('index.html', scope).pathname]);
+const filePaths = new Set(files.map(file => new URL(file, scope).pathname));
+
+// A file of the page from the server, as it is there: a redirect (which a server of the
+// page never gives its files) is an error, never followed, to this site or another.
+function fromServer(file, cache) {
+  return fetch(new Request(file, { cache, credentials: 'same-origin', redirect: 'error' }));
+}
+
 self.addEventListener('install', event => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    // The page afresh from the server, and only this build's: one newer than this worker
-    // has a worker of its own coming.
-    await cache.addAll(files.map(file => new Request(file, { cache: file.includes('?v=') ? 'default' : 'no-cache' })));
-    const page = await cache.match('index.html');
-    if (!page || !(await page.text()).includes(`content="${build}"`)) {
+    try {
+      // The page afresh from the server, and only this build's: one newer than this worker
+      // has a worker of its own coming.
+      await Promise.all(files.map(async file => {
+        const answer = await fromServer(file, file.includes('?v=') ? 'default' : 'no-cache');
+        if (!answer.ok)
+          throw new Error(`${file}: the server answered ${answer.status}`);
+        await cache.put(file, answer);
+      }));
+      const page = await cache.match('index.html');
+      if (!page || !(await page.text()).includes(`content="${build}"`))
+        throw new Error('the server holds another build of the page');
+    } catch (error) {
       await caches.delete(cacheName);
-      throw new Error('the server holds another build of the page');
+      throw error;
     }
     await self.skipWaiting();
   })());
@@ -51,11 +72,15 @@ self.addEventListener('fetch', event => {
   if (request.method !== 'GET' || url.origin !== location.origin)
     return;
   if (request.mode === 'navigate') {
-    event.respondWith(page(event));
+    if (pagePaths.has(url.pathname))
+      event.respondWith(page(event));
     return;
   }
+  // A file of the page as the page asks for it: plain, or with a build's id alone.
   const version = url.searchParams.get('v');
-  event.respondWith(cached(version ? prefix + version : cacheName, request));
+  const asked = url.search === '' || (version !== null && Array.from(url.searchParams.keys()).length === 1);
+  if (filePaths.has(url.pathname) && asked)
+    event.respondWith(cached(version ? prefix + version : cacheName, request));
 });
 
 async function page(event) {
@@ -83,5 +108,5 @@ async function cached(name, request) {
     if (kept)
       return kept;
   }
-  return fetch(request);
+  return fromServer(request.url, request.cache === 'only-if-cached' ? 'default' : request.cache);
 }

@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include "render/changes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,7 +27,8 @@ int window_w = screen_width;     // the window's size, pixels, kept while in ful
 int window_h = screen_height;
 int desktop_w = 0;               // the screen's size, pixels; 0 when not known
 int desktop_h = 0;
-std::array<Uint32, 65536> wide{};  // each 16-bit picture value in the display's format
+std::array<Uint32, 65536> wide{};  // each 16-bit picture value in the display's format,
+                                   // where no arithmetic gives it (widening_type)
 SDL_PixelFormat wide_for{};        // the format `wide` is for; BytesPerPixel 0: none yet
 
 bool same_format(const SDL_PixelFormat *a, const SDL_PixelFormat *b)
@@ -78,11 +81,73 @@ void scale_through_colours(const SDL_Surface *from, SDL_Surface *to,
     }
 }
 
-// `wide` for this display: every 16-bit value converted by SDL itself, as SDL would
-// convert a 16-bit display to the screen.
+// Widening by arithmetic, where it gives exactly SDL's own values, on displays with red,
+// green and blue in bits 16-23, 8-15 and 0-7 (both SDL 1.2s give those on X11): each 5- or
+// 6-bit channel, times 16 and times a factor, over 65536, is its 8-bit channel (the
+// classic SDL 1.2 fills the low bits with zeros, SDL 2 rounds otherwise), with the bits
+// outside the channels constant. In 16-bit halves the compiler turns the loop over a row
+// into vector operations, some twice as fast as a load from the 256 KiB table a pixel.
+struct widening_type {
+    bool by_arithmetic;  // false: through `wide`
+    Uint16 r_factor, g_factor, b_factor;
+    Uint32 constant;     // the display's bits outside the channels
+};
+widening_type widening{};
+
+inline Uint32 widen_by_arithmetic(Uint16 v, const widening_type &w)
+{
+    const auto times = [](unsigned channel, Uint16 factor) {
+        return Uint16((Uint32(Uint16(channel << 4)) * factor) >> 16);
+    };
+    const Uint16 r = times(v >> 11, w.r_factor);
+    const Uint16 g = times((v >> 5) & 0x3F, w.g_factor);
+    const Uint16 b = times(v & 0x1F, w.b_factor);
+    const auto high = Uint16(Uint16(w.constant >> 16) | r);
+    const auto low = Uint16(Uint16(w.constant) | g << 8 | b);
+    return Uint32(high) << 16 | low;
+}
+
+// The factor f for which ((c * 16) * f) >> 16 is channel(c) for every c below n, or 0 when
+// there is none: the least one that reaches every value, if it passes none.
+template <typename Channel>
+Uint16 factor_for(int n, Channel channel)
+{
+    if (channel(0) != 0)
+        return 0;
+    Uint32 least = 1, most = 65535;
+    for (Uint32 c = 1; c < Uint32(n); ++c) {
+        const Uint32 value = channel(int(c)), wider = c << 4;
+        least = std::max(least, ((value << 16) + wider - 1) / wider);
+        most = std::min(most, (((value + 1) << 16) - 1) / wider);
+    }
+    return least <= most ? Uint16(least) : 0;
+}
+
+// The arithmetic that gives SDL's value(v) of every 16-bit v exactly, if there is one.
+template <typename Value>
+widening_type arithmetic_for(const SDL_PixelFormat *f, Value value)
+{
+    if (f->Rmask != 0xFF0000 || f->Gmask != 0x00FF00 || f->Bmask != 0x0000FF)
+        return widening_type{};
+    const Uint32 constant = value(0);
+    const auto channel = [constant](Uint32 v, int shift) { return ((v ^ constant) >> shift) & 0xFF; };
+    widening_type w{true, factor_for(32, [&](int c) { return channel(value(c << 11), 16); }),
+                    factor_for(64, [&](int c) { return channel(value(c << 5), 8); }),
+                    factor_for(32, [&](int c) { return channel(value(c), 0); }), constant};
+    if (w.r_factor == 0 || w.g_factor == 0 || w.b_factor == 0)
+        return widening_type{};
+    Uint32 differences = 0;  // or-ed, not tested one by one: the loop is vectorised
+    for (int v = 0; v < 65536; ++v)
+        differences |= widen_by_arithmetic(Uint16(v), w) ^ value(v);
+    return differences == 0 ? w : widening_type{};
+}
+
+// How this display widens: every 16-bit value converted by SDL itself, as SDL would convert
+// a 16-bit display to the screen, and the arithmetic that gives the same or else `wide`.
 void widen_for(const SDL_Surface *picture, const SDL_Surface *to)
 {
     wide_for = SDL_PixelFormat{};
+    widening = widening_type{};
     SDL_Surface *values = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 16,
                                                picture->format->Rmask, picture->format->Gmask,
                                                picture->format->Bmask, 0);
@@ -96,39 +161,311 @@ void widen_for(const SDL_Surface *picture, const SDL_Surface *to)
         SDL_FreeSurface(converted);
         return;
     }
-    for (int v = 0; v < 65536; ++v)
-        wide[v] = static_cast<const Uint32 *>(converted->pixels)[(v >> 8) * converted->pitch / 4 +
-                                                                 (v & 255)];
+    const auto *rows = static_cast<const Uint32 *>(converted->pixels);
+    const int row_words = converted->pitch / 4;
+    const auto value = [rows, row_words](int v) { return rows[(v >> 8) * row_words + (v & 255)]; };
+    // Only the picture's own 5-6-5 layout is taken apart by the arithmetic; the table is
+    // filled where it is not.
+    if (picture->format->Rmask == 0xF800 && picture->format->Gmask == 0x07E0 &&
+        picture->format->Bmask == 0x001F)
+        widening = arithmetic_for(to->format, value);
+    if (!widening.by_arithmetic)
+        for (int v = 0; v < 65536; ++v)
+            wide[std::size_t(v)] = value(v);
     SDL_FreeSurface(converted);
     wide_for = *to->format;
 }
 
-template <typename Pixel, typename Convert>
-void scale_rows(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
-                int x0, int y0, int x1, int y1, Convert convert)
+// Each of n pixels `scale` times in a row, the first one `skip` times fewer.
+template <typename Pixel, int Scale>
+void repeat_pixels(const Pixel *in, Pixel *out, int n, int scale, int skip)
 {
+    const int s = Scale > 0 ? Scale : scale;
+    for (int k = skip; k < s && n > 0; ++k, --n)
+        *out++ = in[0];
+    ++in;
+    for (; n >= s; n -= s, ++in)
+        for (int k = 0; k < s; ++k)
+            *out++ = *in;
+    for (; n > 0; --n)
+        *out++ = *in;
+}
+
+template <typename Pixel>
+void repeat_row(const Pixel *in, Pixel *out, int n, int scale, int skip)
+{
+    switch (scale) {
+    case 2: repeat_pixels<Pixel, 2>(in, out, n, scale, skip); break;
+    case 3: repeat_pixels<Pixel, 3>(in, out, n, scale, skip); break;
+    case 4: repeat_pixels<Pixel, 4>(in, out, n, scale, skip); break;
+    default: repeat_pixels<Pixel, 0>(in, out, n, scale, skip); break;
+    }
+}
+
+// Display rows y0..y1-1, columns x0..x1-1 (within both the display and the picture's
+// place on it): each picture row widened once into `widened`, repeated across into the
+// display's row, and that row copied for the other display rows of the same picture row.
+template <typename Pixel, typename Widen>
+void scale_rows(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
+                int x0, int y0, int x1, int y1, Widen widen_row)
+{
+    static_assert(sizeof(Pixel) <= sizeof(Uint32));
     const int s = place.scale;
     const int first_px = (x0 - place.x) / s;
+    const int skip = (x0 - place.x) % s;  // a clipped first pixel shows less often
+    const int picture_pixels = (x1 - 1 - place.x) / s - first_px + 1;
     const std::size_t bytes = std::size_t(x1 - x0) * sizeof(Pixel);
+    std::array<Pixel, render::screen_width> widened;
     for (int y = y0; y < y1;) {
         const int py = (y - place.y) / s;
         const auto *in = reinterpret_cast<const Uint16 *>(static_cast<const Uint8 *>(
                              from->pixels) + py * from->pitch) + first_px;
         Uint8 *row = static_cast<Uint8 *>(to->pixels) + y * to->pitch + x0 * int(sizeof(Pixel));
         auto *out = reinterpret_cast<Pixel *>(row);
-        // One row widened, then copied for the other rows of the same picture row.
-        int skip = (x0 - place.x) % s;  // a clipped first pixel shows less often
-        for (int x = x0; x < x1; ++in) {
-            const Pixel p = convert(*in);
-            for (int k = skip; k < s && x < x1; ++k, ++x)
-                *out++ = p;
-            skip = 0;
+        if (s == 1) {
+            widen_row(in, out, picture_pixels);
+        } else {
+            widen_row(in, widened.data(), picture_pixels);
+            repeat_row(widened.data(), out, x1 - x0, s, skip);
         }
         const int last = std::min(y1, place.y + (py + 1) * s);
         for (++y; y < last; ++y)
             std::memcpy(static_cast<Uint8 *>(to->pixels) + y * to->pitch + x0 * int(sizeof(Pixel)),
                         row, bytes);
     }
+}
+
+// How the picture's pixels become the display's: as they are (a 16-bit display of the same
+// format), widened by arithmetic or through `wide` (32 bits), or through their colours.
+enum class pixel_way { same, arithmetic, table, colours };
+
+pixel_way way_for(const SDL_Surface *from, const SDL_Surface *to)
+{
+    if (from->format->BytesPerPixel != 2)
+        return pixel_way::colours;
+    if (same_format(from->format, to->format))
+        return pixel_way::same;
+    if (to->format->BytesPerPixel != 4)
+        return pixel_way::colours;
+    if (!same_format(&wide_for, to->format))
+        widen_for(from, to);
+    if (!same_format(&wide_for, to->format))
+        return pixel_way::colours;
+    return widening.by_arithmetic ? pixel_way::arithmetic : pixel_way::table;
+}
+
+// Calls f with the pixel type and the widening of a row (in, out, n) for this way; false for
+// pixel_way::colours, which has none.
+template <typename F>
+bool with_widening(pixel_way way, F &&f)
+{
+    switch (way) {
+    case pixel_way::same:
+        f(Uint16{}, [](const Uint16 *in, Uint16 *out, int n) {
+            std::memcpy(out, in, std::size_t(n) * 2);
+        });
+        return true;
+    case pixel_way::arithmetic: {
+        const widening_type w = widening;
+        f(Uint32{}, [w](const Uint16 *in, Uint32 *out, int n) {
+            for (int i = 0; i < n; ++i)
+                out[i] = widen_by_arithmetic(in[i], w);
+        });
+        return true;
+    }
+    case pixel_way::table:
+        f(Uint32{}, [](const Uint16 *in, Uint32 *out, int n) {
+            for (int i = 0; i < n; ++i)
+                out[i] = wide[in[i]];
+        });
+        return true;
+    case pixel_way::colours:
+        break;
+    }
+    return false;
+}
+
+// The display pixels of x0..x1-1, y0..y1-1 (clipped to the display and the picture's place
+// on it) from the picture, the display locked already.
+void scale_area(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
+                int x0, int y0, int x1, int y1)
+{
+    const bool widened = with_widening(way_for(from, to), [&](auto pixel, auto widen_row) {
+        scale_rows<decltype(pixel)>(from, to, place, x0, y0, x1, y1, widen_row);
+    });
+    if (!widened)
+        scale_through_colours(from, to, place,
+                              {Sint16(x0), Sint16(y0), Uint16(x1 - x0), Uint16(y1 - y0)});
+}
+
+// Picture columns px..px+pw-1 and rows py..py+ph-1 as display pixels: false when none of
+// them lies on the display.
+bool on_display(const SDL_Surface *to, render::picture_place_type place, int px, int py, int pw,
+                int ph, SDL_Rect &area)
+{
+    const int s = place.scale;
+    const int x0 = std::max(0, place.x + px * s);
+    const int y0 = std::max(0, place.y + py * s);
+    const int x1 = std::min(to->w, place.x + (px + pw) * s);
+    const int y1 = std::min(to->h, place.y + (py + ph) * s);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    area = {Sint16(x0), Sint16(y0), Uint16(x1 - x0), Uint16(y1 - y0)};
+    return true;
+}
+
+bool lock(SDL_Surface *s)
+{
+    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
+}
+
+void unlock(SDL_Surface *s)
+{
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+}
+
+shown_area_type shown_area{};  // what the last show handed on
+
+// The picture as the display shows it: what each shown pixel was made from. Kept by every
+// show, so that a show of changed cells enlarges only the pixels that differ from it.
+std::array<Uint16, screen_width * screen_height> shown_pixels{};
+
+Uint16 *shown_row(int y)
+{
+    return shown_pixels.data() + std::size_t(y) * screen_width;
+}
+
+const Uint16 *picture_row(const SDL_Surface *from, int y)
+{
+    return reinterpret_cast<const Uint16 *>(static_cast<const Uint8 *>(from->pixels) +
+                                            std::size_t(y) * from->pitch);
+}
+
+// Rows y0..y1-1 of the picture as the display shows them from now on.
+void note_shown_rows(const SDL_Surface *from, int x, int w, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(shown_row(y) + x, picture_row(from, y) + x, std::size_t(w) * 2);
+}
+
+// Groups of eight pixels, a sixteen-byte compare each: most lines cross a row of a cell in
+// one or two of its four groups. A cell's row (64 bytes, a cache line) is compared whole
+// first: most rows of a changed cell are as they were.
+constexpr int group = 8;
+static_assert(render::cell_width % group == 0);
+
+template <int Pixels>
+bool same_pixels(const Uint16 *a, const Uint16 *b)
+{
+    Uint64 differences = 0;  // or-ed, not tested one by one: vector operations
+    for (int i = 0; i < Pixels; i += 4) {
+        Uint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differences |= x ^ y;
+    }
+    return differences == 0;
+}
+
+// The pixels of the marked cells within `cells` (a rectangle of the picture) that differ
+// from what the display shows, enlarged onto it, the picture lying wholly on the display;
+// `box` is set to the picture rectangle that holds them all (w 0: none did).
+template <typename Pixel, typename Widen>
+void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
+                         render::picture_place_type place, const render::cell_marks &marks,
+                         const SDL_Rect &cells, Widen widen_row, SDL_Rect &box)
+{
+    const int s = place.scale;
+    int left = screen_width, right = 0, top = screen_height, bottom = 0;
+    std::array<Pixel, screen_width> widened;
+    const int x_end = cells.x + cells.w;
+    for (int y = cells.y; y < cells.y + cells.h; ++y) {
+        const Uint16 *in = picture_row(from, y);
+        Uint16 *was = shown_row(y);
+        const unsigned marked = marks[std::size_t(y / render::cell_height)];
+        for (int x = cells.x; x < x_end;) {
+            // An unmarked cell between two marked ones of a rectangle is as it was.
+            if (x % render::cell_width == 0 &&
+                ((marked >> (x / render::cell_width) & 1) == 0 ||
+                 same_pixels<render::cell_width>(in + x, was + x))) {
+                x += render::cell_width;
+                continue;
+            }
+            if (same_pixels<group>(in + x, was + x)) {
+                x += group;
+                continue;
+            }
+            int end = x + group;
+            while (end < x_end && !same_pixels<group>(in + end, was + end))
+                end += group;
+            const int n = end - x;
+            std::memcpy(was + x, in + x, std::size_t(n) * 2);
+            Uint8 *row = static_cast<Uint8 *>(to->pixels) +
+                         std::size_t(place.y + y * s) * to->pitch +
+                         std::size_t(place.x + x * s) * sizeof(Pixel);
+            auto *out = reinterpret_cast<Pixel *>(row);
+            if (s == 1) {
+                widen_row(in + x, out, n);
+            } else {
+                widen_row(in + x, widened.data(), n);
+                repeat_row(widened.data(), out, n * s, s, 0);
+                for (int k = 1; k < s; ++k)
+                    std::memcpy(row + std::size_t(k) * to->pitch, row, std::size_t(n * s) * sizeof(Pixel));
+            }
+            left = std::min(left, x);
+            right = std::max(right, end);
+            top = std::min(top, y);
+            bottom = y + 1;
+            x = end;
+        }
+    }
+    box = right > left ? SDL_Rect{Sint16(left), Sint16(top), Uint16(right - left),
+                                  Uint16(bottom - top)}
+                       : SDL_Rect{0, 0, 0, 0};
+}
+
+bool wholly_on(const SDL_Surface *to, render::picture_place_type place)
+{
+    return place.x >= 0 && place.y >= 0 && place.x + place.scale * screen_width <= to->w &&
+           place.y + place.scale * screen_height <= to->h;
+}
+
+// The changed cells onto the display, locked already; the display's rectangles that changed
+// go into `areas`, their number is returned.
+int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
+               const render::cell_marks &marks, const render::cell_rects &cells, int n,
+               render::cell_rects &areas)
+{
+    int shown_n = 0;
+    const auto add_area = [&](const SDL_Rect &r) {
+        if (on_display(to, place, r.x, r.y, r.w, r.h, areas[std::size_t(shown_n)]))
+            ++shown_n;
+    };
+    const bool compared = wholly_on(to, place) &&
+        with_widening(way_for(from, to), [&](auto pixel, auto widen_row) {
+            for (int i = 0; i < n; ++i) {
+                SDL_Rect box;
+                show_changed_pixels<decltype(pixel)>(from, to, place, marks,
+                                                     cells[std::size_t(i)], widen_row, box);
+                if (box.w > 0)
+                    add_area(box);
+            }
+        });
+    if (compared)
+        return shown_n;
+    // Cut by the display's edges, or in another format: the cells whole.
+    for (int i = 0; i < n; ++i) {
+        const SDL_Rect &c = cells[std::size_t(i)];
+        const int before = shown_n;
+        add_area(c);
+        if (shown_n == before)
+            continue;
+        const SDL_Rect &a = areas[std::size_t(before)];
+        scale_area(from, to, place, a.x, a.y, a.x + a.w, a.y + a.h);
+        note_shown_rows(from, c.x, c.w, c.y, c.y + c.h);
+    }
+    return shown_n;
 }
 
 }  // namespace
@@ -141,32 +478,11 @@ render::picture_place_type place_picture(int w, int h)
 
 void scale_picture(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place)
 {
-    // The display pixels the picture covers, clipped to the display.
-    const int s = place.scale;
-    const int x0 = std::max(0, place.x);
-    const int y0 = std::max(0, place.y);
-    const int x1 = std::min(to->w, place.x + s * from->w);
-    const int y1 = std::min(to->h, place.y + s * from->h);
-    if (x0 >= x1 || y0 >= y1)
+    SDL_Rect area;
+    if (!on_display(to, place, 0, 0, from->w, from->h, area) || !lock(to))
         return;
-    if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) < 0)
-        return;
-    if (from->format->BytesPerPixel == 2 && same_format(from->format, to->format)) {
-        scale_rows<Uint16>(from, to, place, x0, y0, x1, y1, [](Uint16 v) { return v; });
-    } else if (from->format->BytesPerPixel == 2 && to->format->BytesPerPixel == 4) {
-        if (!same_format(&wide_for, to->format))
-            widen_for(from, to);
-        if (same_format(&wide_for, to->format))
-            scale_rows<Uint32>(from, to, place, x0, y0, x1, y1, [](Uint16 v) { return wide[v]; });
-        else
-            scale_through_colours(from, to, place, {Sint16(x0), Sint16(y0), Uint16(x1 - x0),
-                                                    Uint16(y1 - y0)});
-    } else {
-        scale_through_colours(from, to, place, {Sint16(x0), Sint16(y0), Uint16(x1 - x0),
-                                                Uint16(y1 - y0)});
-    }
-    if (SDL_MUSTLOCK(to))
-        SDL_UnlockSurface(to);
+    scale_area(from, to, place, area.x, area.y, area.x + area.w, area.y + area.h);
+    unlock(to);
 }
 
 void note_desktop_size(int w, int h)
@@ -204,6 +520,8 @@ void use_display(SDL_Surface *surface)
     }
     render::picture_place = place_picture(surface->w, surface->h);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    render::forget_shown_frame();  // all of it is shown next
+    way_for(picture, surface);     // the widening for this display, worked out now
 }
 
 SDL_Surface *current_display()
@@ -211,15 +529,46 @@ SDL_Surface *current_display()
     return display;
 }
 
+const shown_area_type &last_shown_area()
+{
+    return shown_area;
+}
+
 void show_picture()
 {
     if (display == nullptr || picture == nullptr)
         return;
-    // A display with two buffers in turn (a real double buffer) needs its bars each time.
-    if ((display->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF)) == (SDL_HWSURFACE | SDL_DOUBLEBUF))
-        SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
-    scale_picture(picture, display, render::picture_place);
-    SDL_Flip(display);
+    const render::screen_changes changes = render::take_screen_changes();
+    // A display with two buffers in turn (a real double buffer) needs everything each
+    // time, its bars too.
+    const bool two_buffers =
+        (display->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF)) == (SDL_HWSURFACE | SDL_DOUBLEBUF);
+    if (changes.whole || two_buffers) {
+        if (two_buffers)
+            SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+        scale_picture(picture, display, render::picture_place);
+        note_shown_rows(picture, 0, screen_width, 0, screen_height);
+        SDL_Flip(display);
+        shown_area = {true, 0, {}};
+        return;
+    }
+    render::cell_rects cells;
+    const int n = render::rects_of(changes.cells, cells);
+    if (!lock(display)) {
+        render::forget_shown_frame();  // shown whole once it can be
+        return;
+    }
+    shown_area.whole = false;
+    shown_area.n = show_cells(picture, display, render::picture_place, changes.cells, cells, n,
+                              shown_area.rects);
+    unlock(display);
+    if (shown_area.n == 0)
+        return;
+    SDL_UpdateRects(display, shown_area.n, shown_area.rects.data());
+    // sdl12-compat hands a part of the display on only at the next look at the events
+    // (1.2.60: or at the next update a refresh later), not at once as SDL_Flip does:
+    // looking now shows the frame now.
+    SDL_PumpEvents();
 }
 
 void close_display()

@@ -9,6 +9,7 @@
 // settings too, which shardfield/settings sets from the settings file.
 #pragma once
 
+#include "render/changes.h"
 #include "render/target.h"
 
 #include <SDL.h>
@@ -54,8 +55,18 @@ void use_display(SDL_Surface *display);
 // The display in use, or null.
 SDL_Surface *current_display();
 
-// The picture as it is now, on the display, flipped.
+// The picture as it is now, on the display: the parts that changed since the last show
+// enlarged and handed to SDL (SDL_UpdateRects), or all of it (SDL_Flip) after anything
+// render cannot account for, on a new display and on one of two buffers in turn.
 void show_picture();
+
+// What the last show handed to SDL: the whole display, or these rectangles of it.
+struct shown_area_type {
+    bool whole;
+    int n;  // rectangles, 0..render::most_cell_rects
+    render::cell_rects rects;
+};
+const shown_area_type &last_shown_area();
 
 // Lets go of the picture and forgets the display (SDL_Quit closes it).
 void close_display();

@@ -11,6 +11,7 @@
 
 #include "platform/glibc_random.h"
 #include "play/game.h"
+#include "render/changes.h"
 #include "render/target.h"
 
 #include <SDL_image.h>
@@ -87,15 +88,19 @@ constexpr Uint8 widen(unsigned value, int bits)
     return Uint8(value << (8 - bits) | value >> (2 * bits - 8));
 }
 
-void widen_frame()
+// Columns x..x+w-1 of rows y..y+h-1 of the frame into canvas_pixels.
+void widen_frame(int x, int y, int w, int h)
 {
-    Uint8 *out = canvas_pixels;
-    for (int i = 0; i < pixels; ++i, out += 4) {
-        const unsigned p = frame_pixels[i];
-        out[0] = widen(p >> 11, 5);
-        out[1] = widen((p >> 5) & 0x3F, 6);
-        out[2] = widen(p & 0x1F, 5);
-        out[3] = 255;
+    for (int row = y; row < y + h; ++row) {
+        const Uint16 *in = frame_pixels + row * screen_width + x;
+        Uint8 *out = canvas_pixels + (row * screen_width + x) * 4;
+        for (int i = 0; i < w; ++i, out += 4) {
+            const unsigned p = in[i];
+            out[0] = widen(p >> 11, 5);
+            out[1] = widen((p >> 5) & 0x3F, 6);
+            out[2] = widen(p & 0x1F, 5);
+            out[3] = 255;
+        }
     }
 }
 
@@ -114,9 +119,25 @@ EM_JS(double, page_seed, (), {
 
 EM_JS(int, page_is_test, (), { return Module['shardfieldTest'] ? 1 : 0; });
 
-EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height), {
+// The canvas from canvas_pixels: all of it (n < 0), or n rectangles of it, four ints each
+// (x, y, w, h) from `parts` on. A canvas whose context was lost and given back is blank:
+// it gets all of it again.
+EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height, const int *parts, int n), {
+    const canvas = Module['canvas'];
+    if (!canvas.shardfieldWatched) {
+        canvas.shardfieldWatched = true;
+        canvas.addEventListener('contextrestored', () => { canvas.shardfieldBlank = true; });
+    }
     const view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module['canvas'].getContext('2d').putImageData(new ImageData(view, width, height), 0, 0);
+    const image = new ImageData(view, width, height);
+    const context = canvas.getContext('2d');
+    if (n < 0 || canvas.shardfieldBlank) {
+        canvas.shardfieldBlank = false;
+        context.putImageData(image, 0, 0);
+        return;
+    }
+    for (let i = 0, at = parts >> 2; i < n; i++, at += 4)
+        context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
 });
 
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.
@@ -338,8 +359,25 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
     using namespace shardfield;
     if (surface != &frame_surface)
         return 0;
-    widen_frame();
-    show_frame(canvas_pixels, screen_width, screen_height);
+    // Only what changed since the last frame is widened and put on the canvas.
+    const render::screen_changes changes = render::take_screen_changes();
+    if (changes.whole) {
+        widen_frame(0, 0, screen_width, screen_height);
+        show_frame(canvas_pixels, screen_width, screen_height, nullptr, -1);
+    } else {
+        render::cell_rects rects;
+        const int n = render::rects_of(changes.cells, rects);
+        int parts[render::most_cell_rects * 4];
+        for (int i = 0; i < n; ++i) {
+            const SDL_Rect &r = rects[std::size_t(i)];
+            widen_frame(r.x, r.y, r.w, r.h);
+            parts[4 * i] = r.x;
+            parts[4 * i + 1] = r.y;
+            parts[4 * i + 2] = r.w;
+            parts[4 * i + 3] = r.h;
+        }
+        show_frame(canvas_pixels, screen_width, screen_height, parts, n);
+    }
     ++flips;
     if (page_is_test()) {
         wait_for_driver(flips);

@@ -256,13 +256,13 @@ int find_button(const bindings_type &table, input_context context, int button)
     return -1;
 }
 
-void make_key_event(SDL_Event &event, int which, bool press)
+void make_key_event(SDL_Event &event, SDLKey sym, bool press)
 {
     SDL_Event key{};
     key.type = press ? SDL_KEYDOWN : SDL_KEYUP;
     key.key.type = key.type;
     key.key.state = press ? SDL_PRESSED : SDL_RELEASED;
-    key.key.keysym.sym = own_key[which];
+    key.key.keysym.sym = sym;
     key.key.keysym.mod = KMOD_NONE;
     event = key;
 }
@@ -276,13 +276,94 @@ bool settle(SDL_Event &event, int chosen, int meant, bool press)
     if (chosen < 0)
         return false;
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-        make_key_event(event, chosen, press);
+        make_key_event(event, own_key[chosen], press);
     } else if (own_button[chosen] >= 0) {
         event.jbutton.button = Uint8(own_button[chosen]);
     } else {
-        make_key_event(event, chosen, press);
+        make_key_event(event, own_key[chosen], press);
     }
     return true;
+}
+
+// A key or joystick button held down, and what its press became: its release becomes the
+// same, though the bindings would read the release otherwise (a release is a key's
+// whatever the modifiers) or the loop asking has changed since (the press in the game, the
+// release on the title).
+struct held_press {
+    bool is_key;       // a key (code: its symbol) or a button (code: its index)
+    int code;
+    bool passed;       // false: the press was held back, and so is its release
+    SDL_Event became;  // the press as the loop was given it
+};
+constexpr int max_held_presses = 32;  // more held at once: the newest is not remembered
+std::array<held_press, max_held_presses> held_presses;
+int held_count = 0;  // 0..max_held_presses
+
+int find_held(bool is_key, int code)
+{
+    for (int i = 0; i < held_count; ++i)
+        if (held_presses[i].is_key == is_key && held_presses[i].code == code)
+            return i;
+    return -1;
+}
+
+void forget_held(int i)
+{
+    held_presses[i] = held_presses[held_count - 1];
+    --held_count;
+}
+
+void remember_press(bool is_key, int code, bool passed, const SDL_Event &became)
+{
+    int i = find_held(is_key, code);
+    if (i < 0) {
+        if (held_count == max_held_presses)
+            return;
+        i = held_count++;
+    }
+    held_presses[i] = {is_key, code, passed, became};
+}
+
+// The release, made the release of what its press became.
+void release_as_pressed(SDL_Event &event, const SDL_Event &became)
+{
+    if (became.type == SDL_JOYBUTTONDOWN) {
+        event.jbutton.button = became.jbutton.button;  // a button's release: a button's
+        return;
+    }
+    // A key: the release as SDL gave it when its press went on as it was.
+    if (event.type != SDL_KEYUP || event.key.keysym.sym != became.key.keysym.sym)
+        make_key_event(event, became.key.keysym.sym, false);
+}
+
+// A key's or button's press or release as the loop asking knows it: false when it is held
+// back.
+bool translate_press(SDL_Event &event, input_context context)
+{
+    const bool is_key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    const bool press = event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN;
+    const int code = is_key ? int(event.key.keysym.sym) : int(event.jbutton.button);
+    const int held = find_held(is_key, code);
+    if (!press && held >= 0) {
+        const held_press pressed = held_presses[held];
+        forget_held(held);
+        if (pressed.passed)
+            release_as_pressed(event, pressed.became);
+        return pressed.passed;
+    }
+    bool passed;
+    if (is_key) {
+        const SDL_keysym &k = event.key.keysym;
+        passed = settle(event, find_key(bindings, context, k.sym, k.mod, press),
+                        find_key(default_bindings, context, k.sym, k.mod, press), press);
+    } else {
+        const int button = event.jbutton.button;
+        passed = settle(event, find_button(bindings, context, button),
+                        find_button(default_bindings, context, button), press);
+    }
+    if (press)
+        remember_press(is_key, code, passed, event);
+    return passed;
 }
 
 }  // namespace
@@ -307,6 +388,7 @@ void reset_controls()
 {
     bindings = default_bindings;
     turn_axis = default_turn_axis;
+    held_count = 0;
 }
 
 const char *key_name(SDLKey key)
@@ -426,19 +508,10 @@ bool translate_event(SDL_Event &event, input_context context)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const bool press = event.type == SDL_KEYDOWN;
-        const SDL_keysym &k = event.key.keysym;
-        return settle(event, find_key(bindings, context, k.sym, k.mod, press),
-                      find_key(default_bindings, context, k.sym, k.mod, press), press);
-    }
+    case SDL_KEYUP:
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP: {
-        const int button = event.jbutton.button;
-        return settle(event, find_button(bindings, context, button),
-                      find_button(default_bindings, context, button),
-                      event.type == SDL_JOYBUTTONDOWN);
-    }
+    case SDL_JOYBUTTONUP:
+        return translate_press(event, context);
     case SDL_JOYAXISMOTION:
         // Only play turns, by one axis; it arrives as the default one.
         if (context != input_context::game || turn_axis == default_turn_axis)

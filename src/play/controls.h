@@ -3,7 +3,8 @@
 // names of SDL's keys, and the bindings in force (shardfield/settings sets them at start-up,
 // before the first frame). translate_event makes a live event what the loop asking knows:
 // a key or button bound to an action arrives as that action's own default key or button,
-// and a default key of an action the player took it from is held back. With the default
+// and a default key of an action the player took it from is held back; a release becomes
+// what its press became (it owns the presses held down for that). With the default
 // bindings every event passes untouched. Reads no file and draws nothing.
 #pragma once
 
@@ -63,7 +64,7 @@ extern bindings_type bindings;
 extern int turn_axis;  // the joystick axis that turns the ship, or no_axis
 extern const bindings_type default_bindings;
 
-// Puts the defaults back in force.
+// Puts the defaults back in force, and forgets the presses held down.
 void reset_controls();
 
 // SDL 1.2's name of a key ("left shift", "a", "[0]"), or null for a key without one.
@@ -90,7 +91,8 @@ bool inputs_clash(const input_type &a, const input_type &b);
 // actions), or SDLK_UNKNOWN.
 SDLKey clash_with_title(action which, const input_type &input);
 
-// A live event as the loop asking knows it (see above). False when it is held back.
+// A live event as the loop asking knows it (see above). False when it is held back, as is
+// the release of a press that was.
 bool translate_event(SDL_Event &event, input_context context);
 
 }  // namespace play

@@ -140,14 +140,15 @@ bool is_game_key(SDLKey key)
     }
 }
 
-// The playfield without moving anything, for a pause before the first frame of play: no
-// debris and no flame (both draw random numbers), no overlay (it counts the message down).
+// The playfield without moving anything, for a pause before the first frame of play: the
+// ship and the asteroids. No bullets, debris or flame: their sparks draw random numbers,
+// and a pause must leave the game exactly as it was (free bullet slots at timer 0 would
+// even be drawn). No overlay either: it counts the message down.
 void draw_still_world()
 {
     render::restore_background();
     if (player_alive)
         draw_hull();
-    draw_bullets();
     draw_asteroids();
 }
 

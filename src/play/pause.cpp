@@ -12,7 +12,7 @@ namespace {
 // The frame of play under the text, in storage of our own: no allocation when a pause
 // begins.
 Uint8 held_pixels[render::screen_copy_capacity];
-render::screen_copy held = {held_pixels, false, 0, 0, 0, 0, 0, 0};
+render::screen_copy held = {held_pixels, false, 0, 0, 0, 0, 0, 0, {}};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // render/restore.
 #pragma once
 
+#include "render/changes.h"
 #include "render/target.h"
 
 #include <array>
@@ -15,12 +16,13 @@
 namespace render::detail {
 
 // Lines reach columns 0..479 and rows 0..271 (screen_width, screen_height).
-constexpr int tile = 32;                      // columns per tile: 64 bytes, a cache line, at 16 bits
+constexpr int tile = cell_width;              // columns per tile: 64 bytes, a cache line, at 16 bits
 constexpr int tiles = screen_width / tile;    // 15 per row
-static_assert(screen_width % tile == 0 && tiles <= 16);
+static_assert(screen_width % tile == 0 && tiles <= 16 && tiles == cell_columns);
 
-constexpr int band = 16;                          // rows per band
+constexpr int band = cell_height;                         // rows per band
 constexpr int bands = (screen_height + band - 1) / band;  // 17
+static_assert(bands == cell_rows);
 
 // Bit t of band b: a pixel of columns 32t..32t+31 of rows 16b..16b+15 may have been drawn
 // since the last restore. Cells this coarse keep the marking of a line down to a few
@@ -35,6 +37,11 @@ constexpr int most_cells = tiles * bands * 3 / 5;
 // add cells until the next restore, and that restore will copy the whole screen, so the
 // walks stop marking (in a crowded frame most of its lines come after this point).
 extern bool drawn_past_most;
+
+// What the restores put back since the frame shown last (render/changes), and whether
+// anything else may have changed the screen or the display since then.
+extern std::array<uint16_t, bands> restored_since_shown;
+extern bool changed_whole_since_shown;
 
 // How many cells are marked. The bands' bits are counted as whole words, by halves: baseline
 // x86-64 has no instruction for it, and std::popcount calls a library routine per band.

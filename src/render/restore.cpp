@@ -1,6 +1,8 @@
 // render/restore: the restores of the background or black, by drawn tiles or whole.
 #include "render/restore.h"
 
+#include "render/changes.h"
+#include "render/digest.h"
 #include "render/drawn_tiles.h"
 
 #include "render/target.h"
@@ -23,6 +25,8 @@ namespace detail {
 
 std::array<uint16_t, bands> drawn{};
 bool drawn_past_most = false;
+std::array<uint16_t, bands> restored_since_shown{};
+bool changed_whole_since_shown = true;
 
 }  // namespace detail
 
@@ -74,6 +78,7 @@ bool only_drawn_tiles_changed(base kind, const SDL_Surface *s)
 
 void remember(base kind, const SDL_Surface *s)
 {
+    changed_whole_since_shown = true;
     const SDL_PixelFormat *f = s->format;
     last = restored{kind,     s,        s->pixels, s->pitch,  s->w,     s->h,
                     f,        f->BytesPerPixel,    f->Rmask,  f->Gmask, f->Bmask,
@@ -141,7 +146,11 @@ bool drawn_cells_will_do(bool only_those_changed, std::array<uint16_t, bands> &c
     cells = drawn;
     drawn = {};
     drawn_past_most = false;
-    return only_those_changed && n <= most_cells;
+    if (!only_those_changed || n > most_cells)
+        return false;
+    for (int b = 0; b < bands; ++b)
+        restored_since_shown[size_t(b)] |= cells[size_t(b)];
+    return true;
 }
 
 // The background is in the display's own format and size, so the blit is a straight copy
@@ -259,10 +268,12 @@ void restore_background()
 {
     SDL_Surface *from = render::bkgd;
     SDL_Surface *to = render::screen;
+    digest_ground(background_ground);
     if (!from || !to)
         return;
     if (!plain_copy_fits(from, to)) {
         last.kind = base::unknown;
+        changed_whole_since_shown = true;
         SDL_UpperBlit(from, nullptr, to, nullptr);
         return;
     }
@@ -297,6 +308,7 @@ void restore_background()
 void clear_to_black()
 {
     SDL_Surface *s = render::screen;
+    digest_ground(black_ground);
     if (!s || !s->format)
         return;
     const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
@@ -318,6 +330,7 @@ void clear_to_black()
                        s->format->BytesPerPixel <= 4;
     if (!whole) {
         last.kind = base::unknown;
+        changed_whole_since_shown = true;
         return;
     }
     remember(base::black, s);
@@ -327,6 +340,22 @@ void clear_to_black()
 void forget_drawn_areas()
 {
     last.kind = base::unknown;
+    changed_whole_since_shown = true;  // written behind render's back
+}
+
+screen_changes take_screen_changes()
+{
+    screen_changes changes{changed_whole_since_shown || drawn_past_most, {}};
+    for (int b = 0; b < bands; ++b)
+        changes.cells[size_t(b)] = uint16_t(restored_since_shown[size_t(b)] | drawn[size_t(b)]);
+    restored_since_shown = {};
+    changed_whole_since_shown = false;
+    return changes;
+}
+
+void forget_shown_frame()
+{
+    changed_whole_since_shown = true;
 }
 
 void forget_picture()

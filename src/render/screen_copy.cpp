@@ -1,5 +1,7 @@
 #include "render/screen_copy.h"
 
+#include "render/changes.h"
+
 #include <cstring>
 
 namespace render {
@@ -50,6 +52,7 @@ bool take_screen_copy(screen_copy &copy)
     copy.rmask = f->Rmask;
     copy.gmask = f->Gmask;
     copy.bmask = f->Bmask;
+    copy.digest = current_digest();
     copy.valid = copy_rows(s, copy.pixels, false);
     return copy.valid;
 }
@@ -59,6 +62,8 @@ bool put_screen_copy(const screen_copy &copy)
     SDL_Surface *s = screen;
     if (s == nullptr || !same_shape(copy, s))
         return false;
+    forget_shown_frame();  // the whole screen is written
+    put_digest_back(copy.digest);
     return copy_rows(s, copy.pixels, true);
 }
 

@@ -4,6 +4,7 @@
 // nothing of the game's own drawing surface. Used by play/pause and replay/replay.
 #pragma once
 
+#include "render/digest.h"
 #include "render/target.h"
 
 #include <SDL.h>
@@ -23,12 +24,14 @@ struct screen_copy {
     int w, h;
     Uint8 bytes_per_pixel;
     Uint32 rmask, gmask, bmask;
+    digest_state digest;  // render/digest's, as the copy was taken
 };
 
 // Copies render::screen as it is now; false (and nothing held) when that failed.
 bool take_screen_copy(screen_copy &copy);
-// Puts the copy back onto render::screen; false (and nothing written) when nothing is held
-// or the screen is now of another shape (a display opened again since).
+// Puts the copy back onto render::screen, and its digest back with it; false (and nothing
+// written) when nothing is held or the screen is now of another shape (a display opened
+// again since).
 bool put_screen_copy(const screen_copy &copy);
 
 }  // namespace render

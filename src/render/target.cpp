@@ -1,5 +1,6 @@
 #include "render/target.h"
 
+#include "render/changes.h"
 #include "render/line.h"
 #include "render/restore.h"
 
@@ -54,6 +55,7 @@ bool toggle_fullscreen()
     if (screen == nullptr)
         return false;
     const int want = fullscreen ? 0 : 1;
+    forget_shown_frame();  // whatever happens, the next frame is shown whole
     // SDL's own switch keeps the surface and its pixels; it only works on the display.
     if (screen == SDL_GetVideoSurface() && SDL_WM_ToggleFullScreen(screen) &&
         ((screen->flags & SDL_FULLSCREEN) != 0) == (want == 1)) {

@@ -7,6 +7,7 @@
 #include "render/walk.h"
 
 #include "render/column.h"
+#include "render/digest.h"
 #include "render/drawn_tiles.h"
 #include "render/target.h"
 
@@ -575,6 +576,13 @@ bool with_screen(F &&f)
     const pixel_map &pm = map_for(s->format);
     const target t = target_of(s, pm);
     const bool d = pm.direct;
+#if defined(SHARDFIELD_DRAW_ONLY_565)
+    if (s->format->BytesPerPixel != 2 || !d) {
+        unlock_screen();
+        return false;
+    }
+    f.template operator()<2, true>(t);
+#else
     switch (s->format->BytesPerPixel) {
     case 1: d ? f.template operator()<1, true>(t) : f.template operator()<1, false>(t); break;
     case 2: d ? f.template operator()<2, true>(t) : f.template operator()<2, false>(t); break;
@@ -582,6 +590,7 @@ bool with_screen(F &&f)
     case 4: d ? f.template operator()<4, true>(t) : f.template operator()<4, false>(t); break;
     default: unlock_screen(); return false;
     }
+#endif
     unlock_screen();
     return true;
 }
@@ -592,6 +601,7 @@ void walk_copies(const copy_type *copies, int n)
 {
     if (n == 0)
         return;
+    digest_copies(copies, n);
     const auto mark = [](const copy_type &c) { mark_copy(c.x1, c.y1, c.x2, c.y2); };
     const bool marking = !drawn_past_most;
     // Each copy is marked just before its walk: the marks of one list or-into the same few
@@ -621,6 +631,8 @@ void walk_copies(const copy_type *copies, int n)
 void walk_column(wide x, wide y1, color_type c1, wide y2, color_type c2)
 {
     mark_column(x, y1, y2);
+    const copy_type as_copy = {int(x), int(y1), int(x), int(y2), c1, c2};
+    digest_copies(&as_copy, 1);
     with_screen([&]<int Bytes, bool Direct>(const target &t) {
         column<Bytes, Direct>(t, x, y1, shade_of(c1), y2, shade_of(c2));
     });

@@ -46,6 +46,17 @@ uint64_t mix_round(uint64_t lane, uint64_t word)
     return rotate((lane ^ word) * prime1, 29);
 }
 
+// Every bit of the result made to depend on every bit of h.
+uint64_t avalanche(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= prime2;
+    h ^= h >> 29;
+    h *= prime3;
+    h ^= h >> 32;
+    return h;
+}
+
 }  // namespace
 
 hasher::hasher() : lanes{}, pending{}, pending_size(0), length(0)
@@ -96,13 +107,7 @@ uint64_t hasher::finish() const
         h = mix_round(h, lanes[i]) * prime2;
     for (std::size_t at = 0; at < pending_size; ++at)
         h = mix_round(h, pending[at]) * prime2;
-    // Every bit of the result made to depend on every bit of h.
-    h ^= h >> 33;
-    h *= prime2;
-    h ^= h >> 29;
-    h *= prime3;
-    h ^= h >> 32;
-    return h;
+    return avalanche(h);
 }
 
 uint64_t frame_hash()
@@ -161,6 +166,11 @@ uint64_t world_hash()
     h.add(asteroids.data(), sizeof asteroids);
     h.add(bits.data(), sizeof bits);
     return h.finish();
+}
+
+uint8_t frame_check_byte(uint32_t frame, uint64_t world, uint64_t picture)
+{
+    return uint8_t(avalanche((world ^ rotate(picture, 32)) + uint64_t(frame) * prime1) & 0xff);
 }
 
 }  // namespace shardfield

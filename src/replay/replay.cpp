@@ -9,6 +9,7 @@
 #include "platform/printable.h"
 #include "play/input.h"
 #include "play/window.h"
+#include "render/digest.h"
 #include "replay/proof.h"
 #include "replay/replay_file.h"
 #include "replay/replay_state.h"
@@ -56,6 +57,7 @@ struct recording_type {
     uint32_t frame = 0;            // frames begun
     uint64_t last_frame_end = 0;   // bytes up to the end of the last whole frame
     uint64_t last_world = 0;       // the world hash at that end
+    uint64_t last_picture = 0;     // the picture's digest there
     std::string copy_path;         // a complete copy to write at the next frame, or empty
     void (*copy_written)(bool) = nullptr;
 };
@@ -82,6 +84,7 @@ void give_up_recording()
 {
     abandon_replacement(rec.file);
     play::set_event_hooks({});
+    render::keep_digest(false);
     set_room_for_saves(nullptr);
     rec.on = false;
     rec.lost = true;
@@ -138,12 +141,21 @@ void end_recorded_frame()
 {
     unsigned char out[max_record_size];
     const uint64_t world = world_hash();
-    const std::size_t size = rec.frame % full_check_every == 0
-                                 ? encode_full_frame_end({frame_hash(), world}, out)
-                                 : encode_frame_end(world, out);
+    const uint64_t picture = render::picture_digest();
+    const std::size_t size =
+        rec.frame % full_check_every == 0
+            ? encode_full_frame_end({frame_hash(), world, picture}, out)
+            : encode_frame_end(frame_check_byte(rec.frame, world, picture), out);
     put(out, size);
     rec.last_frame_end = recorded_size();
     rec.last_world = world;
+    rec.last_picture = picture;
+}
+
+// The last whole frame's check, as an end record carries it.
+replay_check last_check(bool with_frame)
+{
+    return {with_frame ? frame_hash() : 0, rec.last_world, rec.last_picture};
 }
 
 // The recording's last record: nothing is recorded after it.
@@ -152,6 +164,7 @@ void put_end(const replay_end &end)
     unsigned char out[max_record_size];
     put(out, encode_end(end, out));
     play::set_event_hooks({});
+    render::keep_digest(false);
     rec.ended = true;
 }
 
@@ -198,7 +211,7 @@ void write_replay_copy()
         at += n > 0 ? uint64_t(n) : 0;
     }
     unsigned char out[max_record_size];
-    const replay_end end{replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}};
+    const replay_end end{replay_ending::cut, rec.frame, true, last_check(true)};
     if (written && !write_all(file.fd, out, encode_end(end, out))) {
         written = false;
         error = errno;
@@ -223,7 +236,7 @@ void record_pass_begins()
                      "Warning: the replay %s has reached the most a replay holds; the rest"
                      " of the run is not recorded.\n",
                      printable(rec.file.target).c_str());
-        finish_recording({replay_ending::cut, rec.frame, true, {frame_hash(), rec.last_world}});
+        finish_recording({replay_ending::cut, rec.frame, true, last_check(true)});
         return;
     }
     ++rec.frame;
@@ -264,7 +277,7 @@ void end_recording_at_exit()
         rec.flushed = rec.last_frame_end;
         rec.buffered = 0;
     }
-    finish_recording({replay_ending::cut, rec.frame - 1, false, {0, rec.last_world}});
+    finish_recording({replay_ending::cut, rec.frame - 1, false, last_check(false)});
 }
 
 // Does path name the same place as other (the same folder and name, or, where both are
@@ -314,6 +327,7 @@ void start_recording()
     hooks.pass_begins = record_pass_begins;
     hooks.taken = record_event;
     play::set_event_hooks(hooks);
+    render::keep_digest(true);
     set_room_for_saves(make_room_for_the_save);
     if (!exit_handler_set)
         std::atexit(end_recording_at_exit);
@@ -374,16 +388,19 @@ replay_record next_record(std::size_t &at)
 void check_frame()
 {
     const uint64_t world = world_hash();
-    if ((world & 0xff) != pb.frame_end.check)
-        differs(pb.frame);
-    if (pb.frame_end.kind == kind_frame_end_full &&
-        (world != pb.frame_end.full.world_hash || frame_hash() != pb.frame_end.full.frame_hash))
+    const uint64_t picture = render::picture_digest();
+    const replay_check &full = pb.frame_end.full;
+    if (pb.frame_end.kind == kind_frame_end_full
+            ? world != full.world_hash || picture != full.picture_digest ||
+                  frame_hash() != full.frame_hash
+            : frame_check_byte(pb.frame, world, picture) != pb.frame_end.check)
         differs(pb.frame);
 }
 
 [[noreturn]] void check_end(const replay_end &end)
 {
     if (world_hash() != end.check.world_hash ||
+        render::picture_digest() != end.check.picture_digest ||
         (end.has_frame_hash && frame_hash() != end.check.frame_hash))
         differs(end.frames);
     if (replay_options.verify) {
@@ -456,6 +473,7 @@ void start_playback()
     hooks.pass_begins = playback_pass_begins;
     hooks.replayed = next_replayed_event;
     play::set_event_hooks(hooks);
+    render::keep_digest(true);
 }
 
 }  // namespace
@@ -543,7 +561,7 @@ void close_recording()
     if (!rec.on || rec.ended)
         return;
     end_recorded_frame();
-    put_end({replay_ending::program_ended, rec.frame, true, {frame_hash(), rec.last_world}});
+    put_end({replay_ending::program_ended, rec.frame, true, last_check(true)});
 }
 
 bool end_recording()
@@ -583,6 +601,7 @@ void set_playback_ending(playback_ending ending)
 void forget_replays()
 {
     play::set_event_hooks({});
+    render::keep_digest(false);
     set_room_for_saves(nullptr);
     abandon_replacement(rec.file);
     rec.on = false;

@@ -22,8 +22,24 @@ namespace {
 // Modifier bits SDL 1.2 has: both shifts, controls, alts and metas, num lock, caps lock and
 // mode (KMOD_RESERVED left out).
 constexpr uint16_t known_modifiers = 0x7fc3;
-constexpr uint16_t key_symbols = 323;  // SDL 1.2's SDLK_LAST: symbols are 0..322
 constexpr uint8_t window_states = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+
+// The key symbols SDL 1.2 names (its SDLKey), as runs of numbers: Backspace and Tab, Clear
+// and Return, Pause, Escape, Space to $, & to @, [ to z, Delete, the world keys, the
+// keypad, the arrows and the rest up to F15, and Num Lock to Undo. 0 (a key SDL has no
+// symbol for) is none of them.
+constexpr struct {
+    uint16_t first, last;
+} sdl12_key_runs[] = {{8, 9},    {12, 13},  {19, 19},   {27, 27},   {32, 36},
+                      {38, 64},  {91, 122}, {127, 127}, {160, 296}, {300, 322}};
+
+bool is_sdl12_key(unsigned symbol)
+{
+    for (const auto &run : sdl12_key_runs)
+        if (symbol >= run.first && symbol <= run.last)
+            return true;
+    return false;
+}
 
 struct writer {
     unsigned char *out;
@@ -81,9 +97,9 @@ struct reader {
     }
 };
 
-void encode_key(writer &w, const SDL_keysym &key)
+void encode_key(writer &w, uint16_t symbol, const SDL_keysym &key)
 {
-    w.u16(portable_key(key.sym));
+    w.u16(symbol);
     w.u16(key.mod & known_modifiers);  // nothing the game reads is left out
 }
 
@@ -109,7 +125,7 @@ bool decode_key(reader &r, event_type type, uint32_t frame, SDL_Event &event, st
     const unsigned modifiers = r.u16();
     if (r.short_of_bytes)
         return true;
-    if (symbol >= key_symbols) {
+    if (!is_sdl12_key(symbol)) {
         error = frame_text(frame) + "key symbol " + std::to_string(symbol) + " is not one of SDL's";
         return false;
     }
@@ -159,7 +175,7 @@ bool decode_event(reader &r, uint8_t kind, uint32_t frame, SDL_Event &event, std
         const unsigned state = r.u8();
         if (r.short_of_bytes)
             return true;
-        if (gain > 1 || (state & ~unsigned(window_states)) != 0) {
+        if (gain > 1 || state == 0 || (state & ~unsigned(window_states)) != 0) {
             error = frame_text(frame) + "a window event with gain " + std::to_string(gain) +
                     " and state " + std::to_string(state) + " makes no sense";
             return false;
@@ -211,6 +227,7 @@ bool decode_end(reader &r, replay_end &end, std::string &error)
     const unsigned flags = r.u8();
     end.check.frame_hash = r.u64();
     end.check.world_hash = r.u64();
+    end.check.picture_digest = r.u64();
     if (r.short_of_bytes)
         return true;
     if (ending != unsigned(replay_ending::program_ended) && ending != unsigned(replay_ending::cut)) {
@@ -295,6 +312,10 @@ std::size_t encode_event(const SDL_Event &event, unsigned char *out)
         w.u8(kind_quit);
         break;
     case SDL_ACTIVEEVENT:
+        // A window event of none of these states changes nothing the proof sees (at most
+        // a pause's picture is drawn again as it was).
+        if ((event.active.state & window_states) == 0)
+            break;
         w.u8(kind_active);
         w.u8(event.active.gain != 0);
         w.u8(event.active.state & window_states);
@@ -303,10 +324,15 @@ std::size_t encode_event(const SDL_Event &event, unsigned char *out)
         w.u8(kind_expose);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
+        // A key without an SDL 1.2 symbol is no key either loop knows.
+        const uint16_t symbol = portable_key(event.key.keysym.sym);
+        if (!is_sdl12_key(symbol))
+            break;
         w.u8(event.type == SDL_KEYDOWN ? kind_key_down : kind_key_up);
-        encode_key(w, event.key.keysym);
+        encode_key(w, symbol, event.key.keysym);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         w.u8(event.type == SDL_MOUSEBUTTONDOWN ? kind_mouse_down : kind_mouse_up);
@@ -331,11 +357,11 @@ std::size_t encode_event(const SDL_Event &event, unsigned char *out)
     return w.at;
 }
 
-std::size_t encode_frame_end(uint64_t world_hash, unsigned char *out)
+std::size_t encode_frame_end(uint8_t check, unsigned char *out)
 {
     writer w{out};
     w.u8(kind_frame_end);
-    w.u8(world_hash & 0xff);
+    w.u8(check);
     return w.at;
 }
 
@@ -345,6 +371,7 @@ std::size_t encode_full_frame_end(const replay_check &check, unsigned char *out)
     w.u8(kind_frame_end_full);
     w.u64(check.frame_hash);
     w.u64(check.world_hash);
+    w.u64(check.picture_digest);
     return w.at;
 }
 
@@ -357,6 +384,7 @@ std::size_t encode_end(const replay_end &end, unsigned char *out)
     w.u8(end.has_frame_hash ? 1 : 0);
     w.u64(end.check.frame_hash);
     w.u64(end.check.world_hash);
+    w.u64(end.check.picture_digest);
     return w.at;
 }
 
@@ -416,7 +444,7 @@ bool decode_record(const unsigned char *data, std::size_t size, std::size_t &at,
         case kind_frame_end_full:
             record.full.frame_hash = r.u64();
             record.full.world_hash = r.u64();
-            record.check = static_cast<uint8_t>(record.full.world_hash & 0xff);
+            record.full.picture_digest = r.u64();
             break;
         case kind_end:
             if (!decode_end(r, record.end, error))
@@ -444,13 +472,20 @@ bool check_replay(const unsigned char *data, std::size_t size, replay_contents &
     contents.body_at = at;
     uint32_t frame = 1;
     replay_record record;
+    bool events_in_frame = false;  // the frame being read has events so far
     for (;;) {
         if (!decode_record(data, size, at, frame, record, error))
             return false;
-        if (record.kind == kind_frame_end || record.kind == kind_frame_end_full)
-            ++frame;
         if (record.kind == kind_end)
             break;
+        events_in_frame = record.kind != kind_frame_end && record.kind != kind_frame_end_full;
+        if (!events_in_frame)
+            ++frame;
+    }
+    // Every frame the recorder writes ends before the replay does.
+    if (events_in_frame) {
+        error = frame_text(frame) + "the end record comes before the end of the frame";
+        return false;
     }
     if (record.end.frames != frame - 1) {
         error = "the end record counts " + std::to_string(record.end.frames) +

@@ -21,14 +21,14 @@ namespace shardfield {
 constexpr const char *game_version = "1.1.0 (2002.04.20)";
 
 constexpr char replay_magic[8] = {'S', 'F', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint16_t replay_format = 2;                  // the one format this game reads
+constexpr uint16_t replay_format = 3;                  // the one format this game reads
 constexpr std::size_t max_replay_size = 16u << 20;    // bytes; some 40 hours of play
 constexpr std::size_t max_game_version_size = 64;     // bytes of the game's version text
 constexpr uint32_t full_check_every = 250;            // frames between checks of the frame
 
 // The record kinds: an event, the end of a frame, or the end of the replay.
 enum replay_kind : uint8_t {
-    kind_frame_end = 0x00,       // check byte
+    kind_frame_end = 0x00,       // check byte (proof's frame_check_byte)
     kind_quit = 0x01,            // -
     kind_active = 0x02,          // gain, state
     kind_expose = 0x03,          // -
@@ -39,16 +39,18 @@ enum replay_kind : uint8_t {
     kind_joy_axis = 0x08,        // joystick, axis, value (s16)
     kind_joy_down = 0x09,        // joystick, button
     kind_joy_up = 0x0a,          // joystick, button
-    kind_frame_end_full = 0x0f,  // frame hash (u64), world hash (u64)
-    kind_end = 0xff,             // how it ended, frames (u32), flags, frame hash, world hash
+    kind_frame_end_full = 0x0f,  // frame hash (u64), world hash (u64), picture digest (u64)
+    kind_end = 0xff,             // how it ended, frames (u32), flags, the three of a full check
 };
 
-constexpr std::size_t max_record_size = 23;  // the end record; every other is shorter
+constexpr std::size_t max_record_size = 31;  // the end record; every other is shorter
 
-// What the proof compares: the frame drawn and the world, each as a 64-bit hash.
+// What the proof compares (replay/proof): the frame's pixels, the world, and the
+// picture's digest (how it was drawn), each in 64 bits.
 struct replay_check {
     uint64_t frame_hash = 0;
     uint64_t world_hash = 0;
+    uint64_t picture_digest = 0;
 };
 
 // How a recording ended.
@@ -88,7 +90,7 @@ struct replay_header {
 struct replay_record {
     replay_kind kind = kind_frame_end;
     SDL_Event event{};    // an event's kinds, as the game's SDL delivers it
-    uint8_t check = 0;    // kind_frame_end: the low byte of the world hash
+    uint8_t check = 0;    // kind_frame_end: the frame's check byte
     replay_check full;    // kind_frame_end_full
     replay_end end;       // kind_end
 };
@@ -97,7 +99,7 @@ struct replay_record {
 // event of a kind the game ignores gives 0 (it is not recorded).
 void encode_header(const replay_header &header, std::vector<unsigned char> &out);
 std::size_t encode_event(const SDL_Event &event, unsigned char *out);
-std::size_t encode_frame_end(uint64_t world_hash, unsigned char *out);
+std::size_t encode_frame_end(uint8_t check, unsigned char *out);
 std::size_t encode_full_frame_end(const replay_check &check, unsigned char *out);
 std::size_t encode_end(const replay_end &end, unsigned char *out);
 

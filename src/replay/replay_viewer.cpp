@@ -27,7 +27,7 @@ bool take_frame()
 {
     if (pixels.empty()) {
         pixels.assign(render::screen_copy_capacity, 0);
-        frame_copy = {pixels.data(), false, 0, 0, 0, 0, 0, 0};
+        frame_copy = {pixels.data(), false, 0, 0, 0, 0, 0, 0, {}};
     }
     return render::take_screen_copy(frame_copy);
 }

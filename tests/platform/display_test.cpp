@@ -39,19 +39,23 @@ TEST(PlacePicture, TheLargestWholeScaleCentred)
     }
 }
 
-// A picture whose every pixel is its own (x + 7 y, kept in 16 bits), so that each display
-// pixel tells which picture pixel it shows.
+// A picture whose pixels are numbered (x + 480 y, kept in 16 bits), so that each display
+// pixel tells which picture pixel it shows, and every 16-bit value is widened once at least.
 SDL_Surface *numbered_picture()
 {
     SDL_Surface *s = make_surface(16);
     for (int y = 0; y < s->h; ++y)
         for (int x = 0; x < s->w; ++x)
-            static_cast<Uint16 *>(s->pixels)[y * s->pitch / 2 + x] = Uint16(x + 7 * y);
+            static_cast<Uint16 *>(s->pixels)[y * s->pitch / 2 + x] = Uint16(x + 480 * y);
     return s;
 }
 
+// 16 bits 5-6-5, 32 bits with red highest (widened by arithmetic), or 32 bits with blue
+// highest (through SDL's table), as bits 16, 32 and -32 ask.
 SDL_Surface *display_of(int w, int h, int bits)
 {
+    if (bits == -32)
+        return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x0000FF, 0x00FF00, 0xFF0000, 0);
     const bool wide = bits == 32;
     return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, wide ? 0xFF0000 : 0xF800,
                                 wide ? 0x00FF00 : 0x07E0, wide ? 0x0000FF : 0x001F, 0);
@@ -76,6 +80,9 @@ TEST(ScalePicture, EachPixelBecomesAScaleByScaleSquare)
         {1280, 781, {2, 160, 118}, 32},
         {400, 200, {1, -40, -36}, 32},
         {1500, 900, {3, 30, 42}, 32},
+        {480, 272, {1, 0, 0}, 32},
+        {480, 272, {1, 0, 0}, -32},
+        {1500, 900, {3, 30, 42}, -32},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.bits << " bits");

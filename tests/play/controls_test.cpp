@@ -191,6 +191,75 @@ TEST_F(ControlsTest, ReleasingAChosenKeyEndsItsAction)
     EXPECT_EQ(thrust, 0);
 }
 
+// A release becomes what its press became, whatever the bindings would make of the
+// release alone and whichever loop asks for it by then; the release of a press held back
+// is held back too.
+TEST_F(ControlsTest, AReleaseIsTranslatedAsItsPressWas)
+{
+    struct step {
+        SDL_Event live;
+        input_context context;
+        const char *became;  // "key N down/up", "button N down/up", or "" when held back
+    };
+    struct Case {
+        const char *settings;
+        std::vector<step> steps;
+    };
+    const auto shown = [](const SDL_Event &e) {
+        const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+        const bool down = e.type == SDL_KEYDOWN || e.type == SDL_JOYBUTTONDOWN;
+        return std::string(key ? "key " : "button ") +
+               std::to_string(key ? int(e.key.keysym.sym) : int(e.jbutton.button)) +
+               (down ? " down" : " up");
+    };
+    const auto alt = [](SDLKey sym, Uint8 type) {
+        SDL_Event e = key_event(sym, type);
+        e.key.keysym.mod = KMOD_LALT;
+        return e;
+    };
+    const auto game = input_context::game;
+    const auto title = input_context::title;
+    const Case cases[] = {
+        // Return no longer fires; its release is no full-screen key's either.
+        {"fire = x",
+         {{key_event(SDLK_RETURN, SDL_KEYDOWN), game, ""},
+          {key_event(SDLK_RETURN, SDL_KEYUP), game, ""}}},
+        // Pressed in the game as the fire key, let go on the title as the same.
+        {"fire = x",
+         {{key_event(SDLK_x, SDL_KEYDOWN), game, "key 13 down"},
+          {key_event(SDLK_x, SDL_KEYUP), title, "key 13 up"}}},
+        {"pause = button 8",
+         {{joy_button_event(8, SDL_JOYBUTTONDOWN), game, "key 112 down"},
+          {joy_button_event(8, SDL_JOYBUTTONUP), title, "key 112 up"}}},
+        {"thrust = button 5",
+         {{joy_button_event(5, SDL_JOYBUTTONDOWN), game, "button 0 down"},
+          {joy_button_event(5, SDL_JOYBUTTONUP), title, "button 0 up"}}},
+        // Alt+X switches to full screen: letting go of X (Alt first) ends that, not a turn.
+        {"toggle_fullscreen = alt+x\nrotate_left = x",
+         {{alt(SDLK_x, SDL_KEYDOWN), game, "key 292 down"},
+          {key_event(SDLK_x, SDL_KEYUP), game, "key 292 up"},
+          {key_event(SDLK_x, SDL_KEYDOWN), game, "key 276 down"},
+          {alt(SDLK_x, SDL_KEYUP), game, "key 276 up"}}},
+        // A release whose press the game never saw (held since before it started) goes by
+        // the bindings.
+        {"rotate_left = x", {{key_event(SDLK_x, SDL_KEYUP), game, "key 276 up"}}},
+    };
+    // SDL 1.2's numbers, as the cases name them.
+    ASSERT_EQ(int(SDLK_RETURN), 13);
+    ASSERT_EQ(int(SDLK_p), 112);
+    ASSERT_EQ(int(SDLK_F11), 292);
+    ASSERT_EQ(int(SDLK_LEFT), 276);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        use_settings(c.settings);
+        for (const step &s : c.steps) {
+            SDL_Event event = s.live;
+            const bool passed = translate_event(event, s.context);
+            EXPECT_EQ(passed ? shown(event) : "", s.became) << "for " << shown(s.live);
+        }
+    }
+}
+
 // The names of the settings file are SDL's own, for both SDL 1.2s.
 TEST_F(ControlsTest, KeyNamesAreSDLs)
 {

@@ -229,6 +229,94 @@ TEST_F(PlayTest, AGameEnteredWhileMinimisedStartsPaused)
     EXPECT_EQ(flying_bullets(), 0);
 }
 
+// A new game's first frames with shots and thrust: each frame's world and picture, and the
+// next random number after them, which differs once any draw was added or left out. start
+// begins the game (level 1 laid out afresh: every bullet slot free, at timer 0).
+struct first_frames_trace {
+    std::vector<std::vector<unsigned char>> worlds;
+    std::vector<uint64_t> pictures;
+    int next_random = 0;
+};
+
+first_frames_trace first_frames(void (*start)())
+{
+    srand(5);
+    game_pending = 0;
+    minimised = 0;
+    bullets = {};  // what an earlier game left in the slots is moved on in the first frame
+    bits = {};
+    start();
+    first_frames_trace trace;
+    for (int f = 0; f < 40; ++f) {
+        if (f == 1 || f == 7) {
+            EXPECT_TRUE(push_event(key_event(SDLK_RETURN, SDL_KEYDOWN)));
+        }
+        if (f == 3) {
+            EXPECT_TRUE(push_event(key_event(SDLK_UP, SDL_KEYDOWN)));
+        }
+        game_frame();
+        EXPECT_EQ(paused, 0);
+        trace.worlds.push_back(world_bytes());
+        trace.pictures.push_back(screen_hash());
+    }
+    trace.next_random = rand();
+    return trace;
+}
+
+// However a game is paused before its first frame of play, it goes on after the pause as
+// the same game unpaused: the still playfield shown meanwhile draws no random number.
+TEST_F(PlayTest, AGamePausedAtItsFirstFrameGoesOnAsTheSameGameUnpaused)
+{
+    struct Case {
+        const char *what;
+        void (*start)();  // begins, pauses before the first frame; the pass after resumes
+    };
+    const Case cases[] = {
+        {"P", [] {
+             begin_game();
+             push_key(SDL_KEYDOWN, SDLK_p);
+             EXPECT_TRUE(game_frame());
+             EXPECT_EQ(paused, pause_by_key);
+             push_key(SDL_KEYDOWN, SDLK_p);
+         }},
+        {"P three times at once, then Pause", [] {
+             begin_game();
+             for (int i = 0; i < 3; ++i)
+                 push_key(SDL_KEYDOWN, SDLK_p);
+             EXPECT_TRUE(game_frame());
+             EXPECT_EQ(paused, pause_by_key);
+             push_key(SDL_KEYDOWN, SDLK_PAUSE);
+         }},
+        {"the focus lost", [] {
+             begin_game();
+             push_active(0, SDL_APPINPUTFOCUS);
+             EXPECT_TRUE(game_frame());
+             EXPECT_EQ(paused, pause_by_window);
+             push_key(SDL_KEYDOWN, SDLK_p);
+         }},
+        {"entered from a minimised title", [] {
+             minimised = 1;
+             begin_game();
+             EXPECT_TRUE(game_frame());
+             EXPECT_EQ(paused, pause_by_window);
+             push_active(1, SDL_APPACTIVE);
+             push_key(SDL_KEYDOWN, SDLK_RSHIFT);  // only resumes
+         }},
+    };
+    const first_frames_trace unpaused = first_frames(begin_game);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const first_frames_trace after_pause = first_frames(c.start);
+        EXPECT_EQ(after_pause.next_random, unpaused.next_random);
+        std::size_t differs = 0;  // the first frame that differs, from 1
+        for (std::size_t f = 0; f < unpaused.worlds.size() && differs == 0; ++f)
+            if (after_pause.worlds[f] != unpaused.worlds[f] ||
+                after_pause.pictures[f] != unpaused.pictures[f])
+                differs = f + 1;
+        EXPECT_EQ(differs, 0u);
+    }
+}
+
 TEST_F(PlayTest, FullScreenKeysSwitchInPlayAndDoNotFire)
 {
     render::set_display_hooks(set_display_mode_again, nullptr);

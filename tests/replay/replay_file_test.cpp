@@ -80,7 +80,8 @@ TEST(ReplayFile, EveryEventTheGameReadsComesBack)
         key(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT | KMOD_NUM),
         key(SDLK_F11, SDL_KEYDOWN, KMOD_NONE),
         key(SDLK_RSHIFT, SDL_KEYUP, KMOD_RSHIFT | KMOD_CAPS | KMOD_MODE),
-        key(SDLK_UNKNOWN, SDL_KEYDOWN, KMOD_NONE),
+        key(SDLK_BACKSPACE, SDL_KEYDOWN, KMOD_NONE),
+        key(SDLK_UNDO, SDL_KEYUP, KMOD_NONE),
         mouse_button_event(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN),
         mouse_button_event(479, 271, 255, SDL_MOUSEBUTTONUP),
         joystick_axis,
@@ -108,6 +109,12 @@ TEST(ReplayFile, WhatTheGameIgnoresIsLeftOutOrKeptInBounds)
     SDL_Event resize{};
     resize.type = SDL_VIDEORESIZE;
     EXPECT_EQ(encode_event(resize, bytes), 0u);
+    // A key SDL has no symbol for, and a number that names no key of SDL 1.2's, do nothing
+    // in either loop; nor does a window event of no state the game reads.
+    EXPECT_EQ(encode_event(key(SDLK_UNKNOWN, SDL_KEYDOWN, KMOD_NONE), bytes), 0u);
+    EXPECT_EQ(encode_event(key(SDLKey(37), SDL_KEYUP, KMOD_NONE), bytes), 0u);
+    EXPECT_EQ(encode_event(active_event(1, 0), bytes), 0u);
+    EXPECT_EQ(encode_event(active_event(0, 0x08), bytes), 0u);
 
     const SDL_Event edge = decoded(mouse_button_event(600, 300, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN));
     EXPECT_EQ(edge.button.x, 479);
@@ -137,14 +144,14 @@ built_replay small_replay()
     const auto put = [&](std::size_t n) { r.bytes.insert(r.bytes.end(), out, out + n); };
     r.frame_at.push_back(r.bytes.size());
     put(encode_event(key(SDLK_RIGHT, SDL_KEYDOWN, KMOD_NONE), out));
-    put(encode_frame_end(0x1234, out));
+    put(encode_frame_end(0x34, out));
     r.frame_at.push_back(r.bytes.size());
     put(encode_frame_end(0x99, out));
     r.frame_at.push_back(r.bytes.size());
     put(encode_event(mouse_button_event(240, 188, 1, SDL_MOUSEBUTTONDOWN), out));
     put(encode_event(quit_event(), out));
-    put(encode_full_frame_end({0xAAAA, 0xBBBB}, out));
-    put(encode_end({replay_ending::program_ended, 3, true, {1, 2}}, out));
+    put(encode_full_frame_end({0xAAAA, 0xBBBB, 0xCCCC}, out));
+    put(encode_end({replay_ending::program_ended, 3, true, {1, 2, 3}}, out));
     return r;
 }
 
@@ -169,6 +176,7 @@ TEST(ReplayFile, AWholeReplayReadsBack)
     EXPECT_EQ(contents.body_at, r.frame_at[0]);
     EXPECT_EQ(contents.end.frames, 3u);
     EXPECT_EQ(contents.end.check.world_hash, 2u);
+    EXPECT_EQ(contents.end.check.picture_digest, 3u);
     // Little-endian on disk: the seed's lowest byte first, right after the version text.
     const std::size_t seed_at = 8 + 2 + 1 + 18;
     EXPECT_EQ(r.bytes[seed_at], 0x04);
@@ -191,17 +199,19 @@ TEST(ReplayFile, DamageIsNamedWithWhereItIs)
         {"empty", [](auto &b) { b.clear(); }, "not a Shardfield replay"},
         {"another file", [](auto &b) { std::memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); },
          "not a Shardfield replay"},
-        {"a later format", [](auto &b) { b[8] = 3; },
-         "replay format 3 is not one this game reads (it reads 2)"},
+        {"a later format", [](auto &b) { b[8] = 4; },
+         "replay format 4 is not one this game reads (it reads 3)"},
         {"the first format, whose checks were made otherwise", [](auto &b) { b[8] = 1; },
-         "replay format 1 is not one this game reads (it reads 2)"},
+         "replay format 1 is not one this game reads (it reads 3)"},
+        {"the second, whose checks missed pictures and whose pauses drew random numbers",
+         [](auto &b) { b[8] = 2; }, "replay format 2 is not one this game reads (it reads 3)"},
         {"cut in the magic", [](auto &b) { b.resize(5); }, "not a Shardfield replay"},
         {"cut in the header", [](auto &b) { b.resize(20); }, "cut short in its header"},
         {"cut in the saved state", [&](auto &b) { b.resize(good.frame_at[0] - 1); },
          "cut short in its header"},
         {"cut in the first event", [&](auto &b) { b.resize(good.frame_at[0] + 3); },
          "cut short in frame 1"},
-        {"cut before the end", [](auto &b) { b.resize(b.size() - 23); }, "cut short in frame 4"},
+        {"cut before the end", [](auto &b) { b.erase(b.end() - 31, b.end()); }, "cut short in frame 4"},
         {"cut in the end", [](auto &b) { b.pop_back(); }, "cut short in frame 4"},
         {"something after the end", [](auto &b) { b.push_back(0); },
          "goes on past its end (1 bytes after the end record)"},
@@ -217,6 +227,18 @@ TEST(ReplayFile, DamageIsNamedWithWhereItIs)
          "frame 2: unknown record kind 66"},
         {"a key SDL does not have", [&](auto &b) { b[good.frame_at[0] + 2] = 0x7f; },
          "frame 1: key symbol 32531 is not one of SDL's"},
+        {"a key between SDL's",
+         [&](auto &b) {
+             b[good.frame_at[0] + 1] = 5;
+             b[good.frame_at[0] + 2] = 0;
+         },
+         "frame 1: key symbol 5 is not one of SDL's"},
+        {"no key",
+         [&](auto &b) {
+             b[good.frame_at[0] + 1] = 0;
+             b[good.frame_at[0] + 2] = 0;
+         },
+         "frame 1: key symbol 0 is not one of SDL's"},
         {"unknown modifiers", [&](auto &b) { b[good.frame_at[0] + 4] = 0x80; },
          "frame 1: unknown key modifiers 32768"},
         {"a click off the screen", [&](auto &b) { b[good.frame_at[2] + 3] = 0x01; },
@@ -227,9 +249,21 @@ TEST(ReplayFile, DamageIsNamedWithWhereItIs)
              b.insert(b.begin() + std::ptrdiff_t(good.frame_at[1]), active, active + 3);
          },
          "frame 2: a window event with gain 2 and state 1 makes no sense"},
-        {"an end that miscounts", [](auto &b) { b[b.size() - 21] = 4; },
+        {"a window event of no state",
+         [&](auto &b) {
+             const unsigned char active[] = {kind_active, 1, 0};
+             b.insert(b.begin() + std::ptrdiff_t(good.frame_at[1]), active, active + 3);
+         },
+         "frame 2: a window event with gain 1 and state 0 makes no sense"},
+        {"an event after the last frame's end",
+         [](auto &b) {
+             const unsigned char expose[] = {kind_expose};
+             b.insert(b.end() - 31, expose, expose + 1);
+         },
+         "frame 4: the end record comes before the end of the frame"},
+        {"an end that miscounts", [](auto &b) { b[b.size() - 29] = 4; },
          "the end record counts 4 frames, but the replay holds 3"},
-        {"an unknown ending", [](auto &b) { b[b.size() - 22] = 9; },
+        {"an unknown ending", [](auto &b) { b[b.size() - 30] = 9; },
          "the end record names an unknown ending 9"},
     };
     for (const damage_case &c : cases) {

@@ -6,6 +6,7 @@
 #include "play/input.h"
 #include "play/window.h"
 #include "play/world.h"
+#include "render/line.h"
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
@@ -62,6 +63,7 @@ int copies_written = 0;
 session seen;
 uint32_t passes = 0;
 play::event_hooks inner;  // the replay's own hooks, which the watch wraps
+uint32_t plant_at = 0;    // the pass after whose start a line the game never drew is drawn
 
 uint64_t screen_digest()
 {
@@ -91,6 +93,9 @@ void watched_pass_begins()
         shardfield::request_replay_copy(copy_path, [](bool written) { copies_written += written; });
     if (inner.pass_begins != nullptr)
         inner.pass_begins();
+    if (passes == plant_at)
+        render::draw_line(10, 10, render::mkcolor(255, 255, 255), 40, 20,
+                          render::mkcolor(255, 255, 255));
 }
 
 void watch()
@@ -443,6 +448,34 @@ TEST_F(ReplaySession, ACopyLongerThanTheRecordersBufferIsWhole)
     const session copied = play_back(copy_path, {});
     EXPECT_EQ(copied.status, 0);
     EXPECT_EQ(copied.frames.size(), 149u);
+}
+
+// A picture that differs while the world does not, in frames between the full checks (a
+// paused game's, which no later frame draws over until the pause ends), is caught at its
+// first frame. Switches of the display during the recorded pause, which drew the pause
+// again there and not in the playback, change nothing the proof looks at.
+TEST_F(ReplaySession, APictureThatDiffersBetweenTheFullChecksIsCaughtAtItsFrame)
+{
+    const std::vector<scripted_event> script = {
+        {20, key(SDLK_RETURN)},  // a new game
+        {60, key(SDLK_p)},      {65, key(SDLK_F11)}, {70, key(SDLK_F11)},
+        {72, key(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT)}, {74, key(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT)},
+        {80, key(SDLK_p)},      {120, quit_event()},
+    };
+    const std::string path = home + "/paused.sfr";
+    const session recorded = record(7, path, script);
+    ASSERT_EQ(recorded.states[75 - 1].paused, play::pause_by_key);
+    ASSERT_FALSE(recorded.fullscreen_passes.empty());
+    const session replayed = play_back(path, {});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.frames, recorded.frames);
+
+    plant_at = 75;
+    const session planted = play_back(path, {});
+    plant_at = 0;
+    EXPECT_EQ(planted.status, 1);
+    // Stopped as pass 76 began, at the check of frame 75.
+    EXPECT_EQ(planted.frames.size(), 76u);
 }
 
 // The replays kept in tests/replays hold what they are kept for.

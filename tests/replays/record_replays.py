@@ -2,7 +2,7 @@
 """Records the replays kept in this folder with the real game, as a player makes them: the
 game with --seed and --record in a window on a private Xvfb, driven by xdotool, each from a
 saved game of its own (written here) or none. The suite plays them back verified
-(tests/shardfield/replay_program_test.cpp, tests/web/browser_test.mjs); run this again only
+(tests/replay/replay_program_test.cpp, tests/web/browser_test.mjs); run this again only
 when the game changes what a frame does, and commit what it writes.
 Usage: record_replays.py PATH_TO_SHARDFIELD [NAME ...]"""
 import os

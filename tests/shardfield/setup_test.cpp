@@ -1,7 +1,9 @@
 // Start-up inside the test process, on the dummy driver with the real pictures: what
 // setup leaves behind for the game, and the seeding of rand.
 #include "platform/display.h"
+#include "play/game.h"
 #include "play/world.h"
+#include "render/restore.h"
 #include "render/target.h"
 #include "shardfield/settings.h"
 #include "shardfield/setup.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,7 @@ TEST_F(Setup, AFrameShowsThePictureEnlargedAndCentred)
     const Uint32 yellow = SDL_MapRGB(render::screen->format, 255, 255, 0);
     SDL_Rect dot = {479, 271, 1, 1};
     SDL_FillRect(render::screen, &dot, yellow);
+    render::forget_drawn_areas();  // written behind render's back
     render::show_frame();
     SDL_Surface *display = SDL_GetVideoSurface();
     // A picture's pixel as SDL itself converts it to the display's format.
@@ -239,6 +243,85 @@ TEST_F(Setup, AFrameShowsThePictureEnlargedAndCentred)
     EXPECT_EQ(read_pixel(display, 1119, 661), mark);
     EXPECT_EQ(read_pixel(display, 1120, 661), black);
     EXPECT_EQ(read_pixel(display, 1119, 662), black);
+}
+
+// A frame shows only what changed: through title and play, a pause and a switch to full
+// screen and back, on displays of several sizes, every shown display is the whole picture
+// enlarged afresh, and every display pixel that changed lies in what was handed to SDL.
+TEST_F(Setup, EachShownFrameIsTheWholePictureAndOnlyWhatChangedIsHandedOn)
+{
+    run_setup({});
+    struct Size {
+        int w, h;  // the window's
+    };
+    // Scale 2 beside bars, scale 3 a pixel short of the next cell row, scale 1 off-centre.
+    const Size sizes[] = {{1280, 781}, {1441, 1087}, {700, 300}};
+    std::vector<Uint8> before;
+    std::mt19937 gen(37);
+    for (const Size &size : sizes) {
+        render::note_resize(size.w, size.h);
+        render::follow_resize();
+        title::begin_title();
+        bool in_game = false;
+        int partial = 0;
+        for (int f = 0; f < 160; ++f) {
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " frame " << f);
+            if (f == 40) {
+                play::begin_game();
+                in_game = true;
+            }
+            if (in_game) {
+                const SDLKey keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_RETURN};
+                const SDLKey key = keys[gen() % 4];
+                push_event(key_event(key, gen() % 2 ? SDL_KEYDOWN : SDL_KEYUP));
+                if (f == 90 || f == 95)
+                    push_event(key_event(SDLK_p, SDL_KEYDOWN));  // a pause, then on
+                if (f == 120 || f == 130)
+                    push_event(key_event(SDLK_F11, SDL_KEYDOWN));  // full screen, then back
+                if (!play::game_frame())
+                    continue;  // paused: nothing to show
+            } else {
+                title::title_frame();
+            }
+            SDL_Surface *display = SDL_GetVideoSurface();
+            const std::size_t bytes = std::size_t(display->pitch) * display->h;
+            before.assign(static_cast<Uint8 *>(display->pixels),
+                          static_cast<Uint8 *>(display->pixels) + bytes);
+            render::show_frame();
+            ASSERT_EQ(display, SDL_GetVideoSurface());
+
+            // The whole picture enlarged onto black, as a new display shows it.
+            SDL_Surface *whole = SDL_CreateRGBSurface(
+                SDL_SWSURFACE, display->w, display->h, 32, display->format->Rmask,
+                display->format->Gmask, display->format->Bmask, display->format->Amask);
+            ASSERT_NE(whole, nullptr);
+            ASSERT_EQ(whole->pitch, display->pitch);
+            SDL_FillRect(whole, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+            shardfield::scale_picture(render::screen, whole, render::picture_place);
+            EXPECT_EQ(std::memcmp(whole->pixels, display->pixels, bytes), 0);
+            SDL_FreeSurface(whole);
+
+            // Outside the rectangles handed on, the display is as it was.
+            const shardfield::shown_area_type &shown = shardfield::last_shown_area();
+            if (shown.whole)
+                continue;
+            ++partial;
+            for (int i = 0; i < shown.n; ++i) {
+                const SDL_Rect &r = shown.rects[std::size_t(i)];
+                ASSERT_LE(r.x + r.w, display->w);
+                ASSERT_LE(r.y + r.h, display->h);
+                for (int y = r.y; y < r.y + r.h; ++y)
+                    std::memcpy(before.data() + std::size_t(y) * display->pitch + r.x * 4,
+                                static_cast<Uint8 *>(display->pixels) +
+                                    std::size_t(y) * display->pitch + r.x * 4,
+                                std::size_t(r.w) * 4);
+            }
+            EXPECT_EQ(std::memcmp(before.data(), display->pixels, bytes), 0);
+        }
+        // Most frames are shown in part: the test saw both kinds.
+        EXPECT_GT(partial, 100) << size.w << "x" << size.h;
+        play::end_game();
+    }
 }
 
 // On an enlarged picture the mouse still finds the title's menu: a click is taken where it

@@ -82,6 +82,40 @@ test('the same frames as the desktop build for the same seed, keys, mouse and ga
   await context.close();
 });
 
+// Each frame puts on the canvas only what changed: after every one of a run of title and
+// play frames (a turning, thrusting, firing ship), the canvas is the whole surface widened.
+test('the canvas shows the whole frame after every frame, though only its changes are put on it', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `?seed=${seed}&test`);
+  await page.locator('#canvas').focus();
+  const canvasDiffers = () => page.evaluate(() => {
+    const pixels = shardfieldDriver.pixels();
+    const shown = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 480, 272).data;
+    const widen = (value, bits) => (value << (8 - bits)) | (value >> (2 * bits - 8));
+    let differs = 0;
+    for (let i = 0; i < 480 * 272; i++) {
+      const p = pixels[i];
+      if (shown[4 * i] !== widen(p >> 11, 5) || shown[4 * i + 1] !== widen((p >> 5) & 63, 6) ||
+          shown[4 * i + 2] !== widen(p & 31, 5))
+        differs++;
+    }
+    return differs;
+  });
+  let frame = 1;
+  const keys = [null, 'ArrowLeft', 'ArrowUp', ' ', 'ArrowRight'];
+  for (let step = 0; step < 60; step++) {
+    if (step === 20)
+      await page.keyboard.press('Backspace');  // into play
+    else if (step > 20)
+      await page.keyboard[step % 2 ? 'down' : 'up'](keys[1 + step % 4]);
+    frame += 1 + step % 3;
+    await page.evaluate(n => shardfieldDriver.runTo(n), frame);
+    assert.equal(await canvasDiffers(), 0, `frame ${frame}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('Backspace, Tab and Space reach the game and leave the page where it is', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, null);

@@ -66,6 +66,13 @@ export async function openPage(context, query, viewport = { width: 1100, height:
   return page;
 }
 
+// Until the page's service worker has every file and answers for the page.
+export const controlled = page => page.evaluate(async () => {
+  await navigator.serviceWorker.ready;
+  while (!navigator.serviceWorker.controller)
+    await new Promise(resolve => setTimeout(resolve, 20));
+});
+
 // Frames the game has shown; 0 until its code is ready (the export exists before that).
 // Functions, not strings, go to the page: its policy refuses eval.
 const shownFrames = () => {

@@ -5,15 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { browser, chromium, click, frames, launchOptions, openPage, pageDir, persistent, scratch,
-         serve, waitForFrames } from './harness.mjs';
-
-// Until the page's service worker has every file and answers for the page.
-const controlled = page => page.evaluate(async () => {
-  await navigator.serviceWorker.ready;
-  while (!navigator.serviceWorker.controller)
-    await new Promise(resolve => setTimeout(resolve, 20));
-});
+import { browser, chromium, click, controlled, frames, launchOptions, openPage, pageDir, persistent,
+         scratch, serve, waitForFrames } from './harness.mjs';
 
 // A page of this origin, not through the harness's shared server.
 async function openAt(context, address) {

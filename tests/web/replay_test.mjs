@@ -1,15 +1,16 @@
 // Replays on the page: the kept replays and one recorded on the desktop play back verified
 // there, a run recorded on the page plays back verified on the desktop (and saving it
 // changes nothing of the game), damaged and changed replays are reported as the desktop
-// reports them, a playback leaves the saved game alone, and the viewer's keys.
+// reports them, a playback leaves the saved game alone, the viewer's keys, and what the
+// page refuses to fetch or waits for no longer.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { addTestPad, assertFrameMatches, atOrigin, browser, desktopFrames, desktopGame, frames, here,
-         openPage, origin, playStep, putStoredState, readSession, savedPendingGame, scratch, stateFile,
-         storedState, waitForFrames } from './harness.mjs';
+import { addTestPad, assertFrameMatches, atOrigin, browser, controlled, desktopFrames, desktopGame, frames,
+         here, openPage, origin, pageDir, playStep, putStoredState, readSession, savedPendingGame, scratch,
+         serve, stateFile, storedState, waitForFrames } from './harness.mjs';
 
 const keptReplays = join(here, '..', 'replays');
 const maxSize = 16 * 1024 * 1024;
@@ -137,7 +138,7 @@ test('a damaged replay gets the desktop\'s error on the page, and a changed seed
   };
   const cases = {
     'seed.sfr': changed(seedAt, kept[seedAt] ^ 1),
-    'later-format.sfr': changed(8, 3),
+    'later-format.sfr': changed(8, 4),
     'cut.sfr': kept.subarray(0, kept.length - 40),
     'trailing.sfr': Buffer.concat([kept, Buffer.from([0])]),
     'not-a-replay.sfr': Buffer.from('Shardfield State File\n2001.12.01\n'),
@@ -182,7 +183,7 @@ test('a replay named in the address, dropped on the page or chosen with Watch pl
   assert.equal(await stateFile(page), null, 'the saved game is not read');
   const locks = await page.evaluate(() => navigator.locks.query().then(state => state.held.map(lock => lock.name)));
   assert.deepEqual(locks, [], 'nor claimed');
-  assert.ok((await playedOut(page)).includes('game-over.sfr: 454 frames, verified'));
+  assert.ok((await playedOut(page)).includes('game-over.sfr: 456 frames, verified'));
   await atOrigin(page);
   assert.deepEqual(await storedState(page), stored, 'the saved game is as it was, to its time stamp');
 
@@ -198,15 +199,15 @@ test('a replay named in the address, dropped on the page or chosen with Watch pl
     for (const type of ['dragenter', 'dragover', 'drop'])
       document.body.dispatchEvent(new DragEvent(type, { dataTransfer: carried, bubbles: true, cancelable: true }));
   }, level)]);
-  assert.ok((await playedOut(page)).includes('level.sfr: 287 frames, verified'));
+  assert.ok((await playedOut(page)).includes('level.sfr: 288 frames, verified'));
   await page.reload();
-  assert.ok((await playedOut(page)).includes('level.sfr: 287 frames, verified'), 'watched again');
+  assert.ok((await playedOut(page)).includes('level.sfr: 288 frames, verified'), 'watched again');
 
   // Chosen with the Watch button.
   const chooser = page.waitForEvent('filechooser');
   await page.evaluate(() => document.getElementById('watch-replay').click());  // over the messages
   await Promise.all([page.waitForNavigation(), (await chooser).setFiles(join(keptReplays, 'title.sfr'))]);
-  assert.ok((await playedOut(page)).includes('title.sfr: 178 frames, verified'));
+  assert.ok((await playedOut(page)).includes('title.sfr: 179 frames, verified'));
   await page.click('#again');  // a game again, and the game's own save is still there
   await page.waitForFunction(() => typeof shardfieldDriver !== 'undefined');
   await page.evaluate(() => shardfieldDriver.runTo(5));
@@ -266,8 +267,84 @@ test('the viewer\'s keys on the page: P pauses, F11 switches full screen, R save
   await page.waitForTimeout(300);
   await page.keyboard.press('Escape');
   await page.waitForSelector('#messages:not([hidden])');
-  assert.match(await page.textContent('#texts'), /^game-over\.sfr: stopped at frame \d+ of 454$/m);
+  assert.match(await page.textContent('#texts'), /^game-over\.sfr: stopped at frame \d+ of 456$/m);
   assert.equal(downloads, 0, 'nothing recorded, nothing saved');
   assert.deepEqual(page.errors, []);
   await context.close();
+});
+
+test('?replay= with the service worker in control: an answer sent on to another site is refused and that site hears nothing, a blob: address is refused, and an answer that never ends is given up', async () => {
+  const kept = readFileSync(join(keptReplays, 'title.sfr'));
+  // Another site, which counts what reaches it and would give a replay.
+  let reached = 0;
+  const other = await serve(scratch, 0, (request, response) => {
+    reached++;
+    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Access-Control-Allow-Origin': '*' });
+    response.end(kept);
+    return true;
+  });
+  const held = [];  // answers kept open
+  const site = await serve(pageDir, 0, (request, response) => {
+    const path = new URL(request.url, 'http://x').pathname;
+    if (path === '/sent-on.sfr') {
+      response.writeHead(302, { Location: `${other.origin}/title.sfr` });
+      response.end();
+    } else if (path === '/endless.sfr') {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      response.write(kept.subarray(0, 100));
+      held.push(response);
+    } else if (path === '/silent.sfr') {
+      held.push(response);
+    } else {
+      return false;
+    }
+    return true;
+  });
+  const context = await browser.newContext();
+  const page = await openPage(context, null);
+  await page.goto(`${site.origin}/index.html`);
+  await waitForFrames(page, 3);
+  await controlled(page);
+
+  const refusal = async given => {
+    await page.waitForSelector('#messages:not([hidden])');
+    assert.equal(await page.textContent('#again'), 'Play a game', given);
+    assert.equal(await frames(page), 0, `${given}: nothing is played`);
+    return page.textContent('#texts');
+  };
+  await page.goto(`${site.origin}/index.html?replay=/sent-on.sfr`);
+  assert.match(await refusal('sent on'), /^Error: sent-on\.sfr: the replay could not be fetched from /);
+  assert.equal(reached, 0, 'the other site was asked for the replay');
+
+  const blob = await page.evaluate(() => URL.createObjectURL(new Blob(['SFREPLAY'])));
+  assert.ok(blob.startsWith(`blob:${site.origin}/`), blob);
+  await page.goto(`${site.origin}/index.html?replay=${encodeURIComponent(blob)}`);
+  assert.match(await refusal('blob'), /^\?replay= takes the address of a replay file on this site/);
+
+  // The limits, on the page's own clock run on: 15 seconds of nothing, before the answer or
+  // within it.
+  for (const [name, said] of [['endless.sfr', /\(nothing more came for 15 seconds\)$/m],
+                              ['silent.sfr', /\(nothing came for 15 seconds\)$/m]]) {
+    const late = await context.newPage();
+    late.errors = [];
+    await late.clock.install();
+    const asked = held.length;
+    await late.goto(`${site.origin}/index.html?replay=/${name}`);
+    while (held.length === asked)
+      await late.waitForTimeout(20);
+    await late.waitForTimeout(200);  // the part sent so far has come
+    await late.clock.runFor(14000);
+    assert.equal(await late.isVisible('#messages'), false, `${name}: given up early`);
+    await late.clock.runFor(2000);
+    await late.waitForSelector('#messages:not([hidden])');
+    assert.match(await late.textContent('#texts'), new RegExp(`^Error: ${name.replace('.', '\\.')}: the replay could not be fetched from `));
+    assert.match(await late.textContent('#texts'), said);
+    assert.equal(await late.textContent('#again'), 'Play a game');
+    await late.close();
+  }
+  for (const response of held)
+    response.destroy();
+  await context.close();
+  await site.close();
+  await other.close();
 });

@@ -10,8 +10,12 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // Serves the files of dir (on the given port, or any free one); resolves with the origin,
 // the port and a close() that also drops every open connection, as a network gone would.
-export async function serve(dir, port = 0) {
+// answer(request, response), when given, sees each request first and returns true for one
+// it has taken (a test's redirect, or an answer that never ends).
+export async function serve(dir, port = 0, answer = null) {
   const server = createServer((request, response) => {
+    if (answer && answer(request, response))
+      return;
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (path === '/favicon.ico') {
       // What a browser asks for on its own on a page that names no icon (a picture's).
