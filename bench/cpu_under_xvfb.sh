@@ -18,9 +18,12 @@
 # DEPTH (default 24) and SIZE (default 640x480, where the window is 480x272; 1280x800 gives
 # it twice that) set the Xvfb screen; SCREENSHOT=file.png saves the screen at
 # the end of the measurement (ImageMagick's import), to see what was measured;
-# PERF=file.data records where the game spends its time meanwhile (perf record), to read
-# with perf report (PERF_ARGS adds options, e.g. "--call-graph dwarf"). The game gets the
-# caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for another SDL 1.2).
+# PERF=file.data records where the game spends its time meanwhile (perf record -e
+# cpu-clock on the game's process, which works without hardware counters), to read with
+# perf report -i file.data (PERF_ARGS adds options, e.g. "--call-graph dwarf"); perf's own
+# work is not the game's, but its sampling adds a little to the figure.
+# The game gets the caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for
+# another SDL 1.2).
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -29,6 +32,9 @@ situation=${3:-play}
 depth=${DEPTH:-24}
 size=${SIZE:-640x480}
 [[ -x $game ]] || { echo "not an executable: $game" >&2; exit 1; }
+if [[ -n ${PERF:-} ]]; then
+    command -v perf >/dev/null || { echo "PERF= needs perf (Debian's linux-perf)" >&2; exit 1; }
+fi
 case $situation in
 play | paused | title | minimised | title-minimised | maximised | fullscreen) ;;
 *) echo "unknown situation: $situation" >&2; exit 1 ;;
@@ -116,8 +122,9 @@ ticks_per_second=$(getconf CLK_TCK)
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
 if [[ -n ${PERF:-} ]]; then
-    # shellcheck disable=SC2086 # the options are split into words on purpose
-    perf record -q -o "$PERF" ${PERF_ARGS:-} -p "$game_pid" -- sleep "$seconds" >/dev/null 2>&1
+    # shellcheck disable=SC2086 # PERF_ARGS is a list of options
+    perf record -q -e cpu-clock -o "$PERF" -p "$game_pid" ${PERF_ARGS:-} -- sleep "$seconds" \
+        >"$work/perf.log" 2>&1 || { cat "$work/perf.log" >&2; echo "perf record failed" >&2; exit 1; }
 else
     sleep "$seconds"
 fi

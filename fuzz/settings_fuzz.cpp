@@ -57,7 +57,8 @@ void check_warnings(const std::string &printed)
         ++lines;
         start = end + 1;
     }
-    if (lines > shardfield::max_warnings + 1)
+    // Each warning shown may have the name it was perhaps meant for on a line after it.
+    if (lines > 2 * shardfield::max_warnings + 1)
         fail("more warnings than are shown");
 }
 
@@ -73,6 +74,9 @@ void check_bindings()
                 fail("a key without a name");
             if (in.kind == input_kind::button && (in.button < 0 || in.button > 255))
                 fail("a button out of range");
+            if (in.kind == input_kind::hat && in.button != SDL_HAT_UP &&
+                in.button != SDL_HAT_RIGHT && in.button != SDL_HAT_DOWN && in.button != SDL_HAT_LEFT)
+                fail("a way of the hat that is none");
             if (play::clash_with_title(play::action(a), in) != SDLK_UNKNOWN)
                 fail("a key the title keeps for itself");
             for (int c = a + 1; c < play::action_count; ++c)
@@ -109,7 +113,7 @@ void check_presses()
                 e.type = SDL_JOYBUTTONDOWN;
                 e.jbutton.type = SDL_JOYBUTTONDOWN;
                 e.jbutton.button = Uint8(in.button);
-            } else {
+            } else if (in.kind != input_kind::hat) {
                 continue;  // every button no action names: looked at through those below
             }
             for (const play::input_context context :
@@ -118,8 +122,15 @@ void check_presses()
                     (context == play::input_context::game && !game))
                     continue;
                 SDL_Event copy = e;
-                if (!play::translate_event(copy, context))
+                if (in.kind == input_kind::hat) {
+                    if (!play::translate_hat_way(in.button, true, context, copy))
+                        fail("a bound way of the hat held back");
+                    SDL_Event release;
+                    if (!play::translate_hat_way(in.button, false, context, release))
+                        fail("a way of the hat let go of without its release");
+                } else if (!play::translate_event(copy, context)) {
                     fail("a bound input held back");
+                }
                 if (!is_default_of(a, copy))
                     fail("a bound input arriving as another action's");
             }

@@ -1,6 +1,6 @@
 // Replays on the page. The run being played is recorded (the game's --record, into the
 // game's file system) and saved as a file on R or the Save button, in play and after the
-// end. A replay file dropped on the page, chosen with the Watch button, or named in the
+// end, each save under a name of its own. A replay file dropped on the page, chosen with the Watch button, or named in the
 // address (?replay=URL, of this site only) is played back verified (the game's --replay),
 // with the viewer's keys as on the desktop; the page's store of the saved game is neither
 // read nor written for it (shardfield-page.js leaves it alone). Owns the folders /recording
@@ -19,21 +19,28 @@ Shardfield.replay = (() => {
   const longest = 120000;  // ms
   const picker = document.getElementById('replay-file');
 
-  // The run's file, named after the moment the page started it: each save of the same run
-  // offers the same name.
+  // The name of a saved replay: the moment of the save, so that each save of a run is a
+  // file of its own; saves within one second are told apart by a number after it.
   const two = n => String(n).padStart(2, '0');
-  const now = new Date();
-  const fileName = `shardfield-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
-                   `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.sfr`;
-  const recordPath = `/recording/${fileName}`;
+  const stamp = date => `shardfield-${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}-` +
+                        `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
+  let lastStamp = '';
+  let sameStamp = 0;  // saves before this one with the same stamp
+  function saveName() {
+    const now = stamp(new Date());
+    sameStamp = now === lastStamp ? sameStamp + 1 : 0;
+    lastStamp = now;
+    return sameStamp === 0 ? `${now}.sfr` : `${now}-${sameStamp + 1}.sfr`;
+  }
+  const recordPath = `/recording/${stamp(new Date())}.sfr`;
   let recording = false;  // the game was started with --record
   let ended = false;      // the game has ended
 
   // A file's name as the game's messages name it: its last part, with nothing in it that
-  // would make it a path.
+  // would make it a path; null where that part names no file.
   function nameOf(given) {
     const name = String(given).split('/').pop().replace(/[\u0000-\u001f\u007f\\]/g, '_').slice(-120);
-    return name === '' || name === '.' || name === '..' ? 'replay.sfr' : name;
+    return name === '' || name === '.' || name === '..' ? null : name;
   }
 
   // At most one byte more than a replay may hold: enough for the game to refuse a larger
@@ -116,10 +123,12 @@ Shardfield.replay = (() => {
   function toWatch() {
     const handed = history.state && history.state.shardfieldReplay;
     if (handed)
-      return { name: nameOf(handed.name), bytes: Promise.resolve(new Uint8Array(handed.bytes)) };
+      return { name: nameOf(handed.name) || 'replay.sfr', bytes: Promise.resolve(new Uint8Array(handed.bytes)) };
     const given = new URLSearchParams(location.search).get('replay');
     if (given === null)
       return null;
+    if (given.trim() === '')
+      return { refused: `?replay= is empty: it takes the address of a replay file on this site (${location.origin}).` };
     let url = null;
     try {
       url = new URL(given, location.href);
@@ -140,6 +149,10 @@ Shardfield.replay = (() => {
       // not escaped text: named as it is
     }
     const name = nameOf(path);
+    if (name === null) {
+      const shown = given.length > 80 ? given.slice(0, 80) + '...' : given;
+      return { refused: `?replay= takes the address of a replay file on this site, not "${shown}", which names no file.` };
+    }
     return { name, bytes: fetchReplay(url, name) };
   }
   const watched = location.protocol === 'file:' ? null : toWatch();
@@ -193,11 +206,14 @@ Shardfield.replay = (() => {
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // This page's address less the options that only print a text and the replay watched.
-  function freshAddress() {
+  // This page's address less the options that only print a text and the replay watched,
+  // and less the seed too where it was refused.
+  function freshAddress({ dropSeed = false } = {}) {
     const query = new URLSearchParams(location.search);
     query.delete('arg');
     query.delete('replay');
+    if (dropSeed)
+      query.delete('seed');
     const rest = query.toString();
     return location.pathname + (rest ? '?' + rest : '');
   }
@@ -233,7 +249,7 @@ Shardfield.replay = (() => {
       return;
     }
     if (bytes)
-      download(bytes, fileName);
+      download(bytes, saveName());
     else
       Shardfield.page.notice('The replay could not be saved: the game could not write it.');
   }
@@ -246,7 +262,7 @@ Shardfield.replay = (() => {
     else if (ended) {
       const bytes = finished();
       if (bytes)
-        download(bytes, fileName);
+        download(bytes, saveName());
     }
   }
 
@@ -344,7 +360,6 @@ Shardfield.replay = (() => {
     copy,
     save,
     end,
-    fileName,
     freshAddress,
   };
 })();

@@ -1,6 +1,7 @@
 // How the page shows the game: the picture's size, the controls line under it, the room
 // the touch controls get, and full screen (F11, Alt+Return, the buttons). Owns the root's
-// classes touch, portrait, smooth and fullscreen; reads nothing of the game.
+// classes touch, portrait, stacked (the turn and shoot buttons one above the other), smooth
+// and fullscreen; reads nothing of the game.
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -10,6 +11,7 @@ Shardfield.screen = (() => {
   const controls = document.getElementById('controls');
   const gap = 8;           // CSS pixels between the touch controls and the edges
   const lineRoom = 24;     // CSS pixels the controls line needs under the picture
+  const minButton = 48;    // CSS pixels, the least a thumb can hit
   const clamp = (value, low, high) => Math.max(low, Math.min(high, value));
 
   // The picture at the largest whole number of device pixels per game pixel at which it
@@ -22,7 +24,13 @@ Shardfield.screen = (() => {
     const portrait = root.classList.contains('touch') && height > width;
     const fullscreen = root.classList.contains('fullscreen');
     const roomHeight = portrait ? height - Math.max(200, Math.round(height * 0.4)) : height;
-    const whole = Math.floor(Math.min(width * ratio / 480, roomHeight * ratio / 272));
+    let whole = Math.floor(Math.min(width * ratio / 480, roomHeight * ratio / 272));
+    // In landscape the touch controls need a column of the black beside the picture: a
+    // button and the gaps around it. The next whole scale down leaves that where this one
+    // would not.
+    const touchLandscape = root.classList.contains('touch') && !portrait;
+    while (touchLandscape && whole > 1 && (width - 480 * whole / ratio) / 2 < minButton + 2 * gap)
+      whole--;
     const scale = whole >= 1 ? whole / ratio : Math.min(width / 480, roomHeight / 272);
     const pictureWidth = 480 * scale;
     const pictureHeight = 272 * scale;
@@ -48,10 +56,19 @@ Shardfield.screen = (() => {
       button = clamp(Math.min(across, height - below - 2 * 48 - 4 * gap), 48, 96);
       small = clamp(across, 48, 96);
     } else {
+      // Turn and shoot side by side in the black beside the picture where two fit, else
+      // one above the other, under the buttons at the top of each side (the left side's
+      // two clusters of two: Title and Pause, Save and Watch).
       const margin = (width - pictureWidth) / 2;
-      button = clamp((margin - 3 * gap) / 2, 48, 80);
-      small = clamp(margin - 2 * gap, 48, 96);
+      const side = (margin - 3 * gap) / 2 >= minButton;
+      const underTop = 3 * gap + 96 + 2 * 48 + 2 * gap;
+      button = side ? clamp((margin - 3 * gap) / 2, minButton, 80)
+                    : clamp(Math.min(margin - 2 * gap, (height - underTop - 2 * gap) / 2), minButton, 80);
+      root.classList.toggle('stacked', !side);
+      small = clamp(margin - 2 * gap, minButton, 96);
     }
+    if (portrait)
+      root.classList.remove('stacked');
     style.setProperty('--gap', gap + 'px');
     style.setProperty('--button', Math.floor(button) + 'px');
     style.setProperty('--small', Math.floor(small) + 'px');

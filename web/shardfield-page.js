@@ -6,10 +6,10 @@
 // together into page.js in that order), each of which owns one part of the page and is
 // reached through window.Shardfield.
 //
-// Address parameters: ?seed=N fixes the random seed (digits only, taken modulo 2^32);
-// ?arg=--help (and the other options of the desktop game) is passed on the command line;
-// ?replay=URL plays a replay back (replay.js); ?test lets a test driver step the frames
-// (driver.js).
+// Address parameters: ?seed=N fixes the random seed (the game's --seed N, with its rule
+// and its message: 0 to 4294967295); ?arg=--help (and the other options of the desktop
+// game) is passed on the command line; ?replay=URL plays a replay back (replay.js); ?test
+// lets a test driver step the frames (driver.js).
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -45,12 +45,14 @@ function showMessages(offerAgain = false) {
 }
 
 // A fresh run of the page as it was asked for, less the options that only print a text
-// and the replay watched; the game saved at the end is there as CONTINUE.
+// and the replay watched (and less a seed the game refused); the game saved at the end is
+// there as CONTINUE.
+let refusedStart = false;  // the game ended at once on what the address gave it
 if (watching)
   again.textContent = 'Play a game';
 again.addEventListener('click', () => {
   history.replaceState(null, '');  // nor a replay handed over to this entry (replay.js)
-  location.assign(Shardfield.replay.freshAddress());
+  location.assign(Shardfield.replay.freshAddress({ dropSeed: refusedStart }));
 });
 // The game's SDL still holds every key back from the page: the buttons take their own (the
 // one with the focus, Play again unless another has it).
@@ -115,22 +117,6 @@ window.addEventListener('unhandledrejection', event => {
     event.preventDefault();
 });
 
-// The seed: digits only, taken whole and reduced modulo 2^32 as the desktop's unsigned
-// arithmetic does; anything else is refused rather than replaced by a random game.
-function pageSeed() {
-  const given = params.get('seed');
-  if (given === null)
-    return { seed: undefined };
-  if (!/^[0-9]+$/.test(given)) {
-    const shown = given.length > 40 ? given.slice(0, 40) + '...' : given;
-    return { refused: `?seed= takes a number of digits (0 to 9 only), not "${shown}".` };
-  }
-  let seed = 0;  // below 2^36 at every step, so exact in a double
-  for (const digit of given)
-    seed = (seed * 10 + Number(digit)) % 4294967296;
-  return { seed };
-}
-
 // What the page says when the game has ended well, once its last save has settled.
 function closingWords(failure) {
   if (failure)
@@ -170,20 +156,21 @@ function stopped() {
   Shardfield.replay.end();
 }
 
-const seed = pageSeed();
+// The address's options, as the desktop's command line takes them.
+const given = [...(params.has('seed') ? ['--seed', params.get('seed')] : []), ...params.getAll('arg')];
 var Module = {
   canvas,
   thisProgram: 'shardfield',
-  arguments: Shardfield.replay.commandLine(params.getAll('arg')),
+  arguments: Shardfield.replay.commandLine(given),
   // Every file of the game is asked for as this build's, so that the service worker (sw.js)
   // gives this build's and no other's.
   locateFile: path => `${path}?v=${build}`,
-  shardfieldSeed: seed.seed,
   shardfieldTest: params.has('test'),
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
   gameOver: Shardfield.score.gameOver,
+  showControls: text => Shardfield.card.show(text),
   // A playback never reads the saved game, nor claims it from another tab.
   preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],
   onRuntimeInitialized: () => { running = true; },
@@ -194,7 +181,12 @@ var Module = {
     if (status !== 0)
       console.error('Shardfield ended with status ' + status);
     if (status !== 0 || watching) {
-      showMessages(watching);  // a playback's own words say how it went
+      // A playback's own words say how it went; a start the address's options stopped
+      // (a wrong option, a seed that is none) offers a game without them.
+      refusedStart = status !== 0 && !watching && given.length > 0;
+      if (refusedStart)
+        again.textContent = 'Play a game';
+      showMessages(watching || refusedStart);
       return;
     }
     Shardfield.store.saving().then(failure => {
@@ -216,9 +208,6 @@ if (location.protocol === 'file:') {
               "game's WebAssembly. Serve its folder with any web server instead: from the game's " +
               'source, scripts/web --serve serves it on http://127.0.0.1:8000/ (open that address); ' +
               'or, in this folder, python3 -m http.server and open http://127.0.0.1:8000/.');
-  showMessages();
-} else if (seed.refused) {
-  output.push(seed.refused);
   showMessages();
 } else if (Shardfield.replay.watched?.refused) {
   refuse(Shardfield.replay.watched.refused);

@@ -20,6 +20,7 @@ Shardfield.touch = (() => {
     Shift: { code: 'ShiftLeft', keyCode: 16, location: 1 },
     Escape: { code: 'Escape', keyCode: 27 },
     p: { code: 'KeyP', keyCode: 80 },
+    F1: { code: 'F1', keyCode: 112 },  // the controls card (card.js)
   };
 
   function sendKey(type, key) {

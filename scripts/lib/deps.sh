@@ -123,20 +123,37 @@ configure_quietly() {
 }
 
 # Builds the configured build directory DIR with cmake, giving it the rest of the
-# arguments. Quiet unless something goes wrong (the whole log) or the compiler warns (the
-# warnings).
+# arguments. Quiet unless something goes wrong (the whole log) or the compiler warns (each
+# warning whole: all the compiler said about that file, its "In file included from" and
+# "inlined from" lines and its notes with it).
 build_quietly() {
-    local log status=0 dir="$1"
+    local log status=0 dir="$1" sync=()
     shift
     log="$(mktemp)"
-    cmake --build "$dir" -j"$(nproc)" "$@" >"$log" 2>&1 || status=$?
+    # make keeps each file's compiler output together, so that no other file's lines run
+    # into a diagnostic.
+    [ -f "$dir/Makefile" ] && sync=(-- --output-sync=target)
+    cmake --build "$dir" -j"$(nproc)" "$@" "${sync[@]}" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         cat "$log" >&2
     else
-        grep -i -A4 'warning' "$log" >&2 || true
+        print_warnings "$log" >&2
     fi
     rm -f "$log"
     return "$status"
+}
+
+# The parts of a build's log that hold a warning, each whole: the log cut at make's and
+# cmake's own lines (progress, "Built target", "make[1]: ..."), the pieces between them
+# being what one compiler or linker run said.
+print_warnings() {
+    awk '
+        function flush() { if (piece ~ /[Ww]arning/) printf "%s", piece; piece = "" }
+        /^\[ *[0-9]+%\] / || /^g?make(\[[0-9]+\])?: / || /^-- / ||
+        /^(Consolidate compiler generated|Scanning dependencies|Dependee|Clearing dependencies)/ { flush(); next }
+        { piece = piece $0 "\n" }
+        END { flush() }
+    ' "$1"
 }
 
 # Configures the build directory DIR of the checkout with the checkout's own pictures and

@@ -12,9 +12,6 @@
 
 namespace shardfield {
 
-// The seed for rand, given the wall-clock seed. The browser page may fix it (?seed=N).
-unsigned int start_seed(unsigned int clock_seed);
-
 // The 16-bit surface the game draws into, given the page's display SDL_SetVideoMode
 // opened (the desktop's picture is platform/display's; there this gives the display
 // itself). The browser's display is 32-bit whatever is asked, so there the game gets a
@@ -36,9 +33,16 @@ SDL_Surface *load_picture(FILE *file, const char *path);
 // click or a key press the page itself handles switch to full screen.
 bool display_switches();
 
+// Before the window goes full screen: notes where it stands on an X server (its window
+// manager's frame, or itself), so that settle_display puts it back there afterwards.
+// Nothing elsewhere and in the browser.
+void remember_window_place();
+
 // After the display was opened or switched: where no window manager runs on an X server,
 // gives the window the whole screen for full screen, or its own size back for a window,
-// since nobody else would. True when it did; false elsewhere and in the browser.
+// since nobody else would; under a window manager, a window back from full screen goes
+// back where remember_window_place found it. True when it moved the window; false
+// elsewhere and in the browser.
 bool settle_display(int want_fullscreen);
 
 // The most pixels a window icon may have for the window system to take it, once the
@@ -69,6 +73,24 @@ void generator_state(uint32_t (&words)[generator_words]);
 // no SDL 1.2 symbol for becomes SDLK_UNKNOWN (0).
 uint16_t portable_key(SDLKey key);
 SDLKey native_key(uint16_t key);
+
+// The way of a joystick's hat (SDL_HAT_UP ...) a button stands for, or 0. The browser
+// gives a standard gamepad's d-pad as its buttons 12 to 15 (up, down, left, right); the
+// desktop's joysticks give a hat of their own, and no button is one.
+int dpad_way(const SDL_JoyButtonEvent &button);
+
+// Whether a gamepad is shown only once it is used: the browser shows a page a gamepad
+// after one of its buttons has been pressed there (web/gamepad.js opens it then), so none
+// at the start is no news worth a warning. The desktop's joysticks are there at the start.
+bool gamepads_shown_late();
+
+// Whether the game reads a settings file of the player's: the page has none (and no manual
+// page), so its texts do not send the player to one.
+bool has_settings_file();
+
+// Where the controls card is shown by the platform rather than drawn by the game: the
+// page's own, as HTML (play/controls_card's hook). Null on the desktop.
+bool (*controls_card_shower())(bool open, const char *text);
 
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();

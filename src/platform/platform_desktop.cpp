@@ -18,11 +18,6 @@
 
 namespace shardfield {
 
-unsigned int start_seed(unsigned int clock_seed)
-{
-    return clock_seed;
-}
-
 SDL_Surface *drawing_surface(SDL_Surface *display)
 {
     return display;
@@ -120,6 +115,26 @@ uint16_t portable_key(SDLKey key)
 SDLKey native_key(uint16_t key)
 {
     return static_cast<SDLKey>(key);
+}
+
+int dpad_way(const SDL_JoyButtonEvent &)
+{
+    return 0;
+}
+
+bool gamepads_shown_late()
+{
+    return false;
+}
+
+bool has_settings_file()
+{
+    return true;
+}
+
+bool (*controls_card_shower())(bool, const char *)
+{
+    return nullptr;  // the game draws the card in its window
 }
 
 void persist_state()

@@ -111,13 +111,15 @@ int flips = 0;      // frames shown since the start, title and game alike
 [[maybe_unused]] const mode_t startup_umask = umask(022);
 
 bool slept = true;  // the frame loop has slept since the last flip
-
-EM_JS(double, page_seed, (), {
-    const seed = Module['shardfieldSeed'];
-    return seed === undefined ? -1 : seed;
-});
+int32_t told_playing = 0;  // what the page last heard of play::playing
 
 EM_JS(int, page_is_test, (), { return Module['shardfieldTest'] ? 1 : 0; });
+
+// Whether the game is in play or on its title, for the page's hints (the title's "tap
+// START" is no hint in play).
+EM_JS(void, page_in_play, (int playing), {
+    document.documentElement.classList.toggle('in-play', playing !== 0);
+});
 
 // The canvas from canvas_pixels: all of it (n < 0), or n rectangles of it, four ints each
 // (x, y, w, h) from `parts` on. A canvas whose context was lost and given back is blank:
@@ -157,12 +159,6 @@ EM_JS(void, page_game_over, (int score, int level), {
 });
 
 }  // namespace
-
-unsigned int start_seed(unsigned int clock_seed)
-{
-    const double seed = page_seed();
-    return seed >= 0 ? static_cast<unsigned int>(static_cast<uint32_t>(seed)) : clock_seed;
-}
 
 SDL_Surface *drawing_surface(SDL_Surface *display)
 {
@@ -207,6 +203,11 @@ SDL_Surface *load_picture(FILE *file, const char *path)
 bool display_switches()
 {
     return false;
+}
+
+void remember_window_place()
+{
+    // The page has no window to place.
 }
 
 bool settle_display(int)
@@ -289,6 +290,55 @@ SDLKey native_key(uint16_t key)
         if (pair.sdl12 == key)
             return static_cast<SDLKey>(pair.scancode | scancode_key);
     return static_cast<SDLKey>(key);
+}
+
+namespace {
+
+// Whether the page's gamepad of this index lays its buttons out as the standard gamepad
+// does (the W3C's "standard" mapping): only then are buttons 12 to 15 its d-pad.
+EM_JS(int, pad_is_standard, (int index), {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pad = pads[index];
+    return pad && pad.mapping === 'standard' ? 1 : 0;
+});
+
+// The page's card of the controls (web/card.js), given the game's text of them.
+EM_JS(int, page_card, (int open, const char *text), {
+    if (!Module['showControls'])
+        return 0;
+    Module['showControls'](open ? UTF8ToString(text) : null);
+    return 1;
+});
+
+bool show_card_on_page(bool open, const char *text)
+{
+    return page_card(open ? 1 : 0, text) != 0;
+}
+
+}  // namespace
+
+bool gamepads_shown_late()
+{
+    return true;
+}
+
+bool has_settings_file()
+{
+    return false;
+}
+
+bool (*controls_card_shower())(bool, const char *)
+{
+    return show_card_on_page;
+}
+
+int dpad_way(const SDL_JoyButtonEvent &button)
+{
+    constexpr int first = 12;  // up, down, left, right
+    constexpr int ways[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+    if (button.button < first || button.button >= first + 4 || !pad_is_standard(button.which))
+        return 0;
+    return ways[button.button - first];
 }
 
 void end_program(int status)
@@ -379,6 +429,10 @@ extern "C" int SDL_Flip(SDL_Surface *surface)
         show_frame(canvas_pixels, screen_width, screen_height, parts, n);
     }
     ++flips;
+    if (play::playing != told_playing) {
+        told_playing = play::playing;
+        page_in_play(told_playing);
+    }
     if (page_is_test()) {
         wait_for_driver(flips);
     } else if (!slept) {

@@ -115,8 +115,65 @@ bool window_manager_runs(Display *x)
     return x_errors == 0 && itself == named;
 }
 
+// The game's window on the X server, the one its manager manages (the classic SDL 1.2
+// draws into a child of it), or false where there is none (another video driver).
+bool managed_window(Display *&x, Window &window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    x = info.info.x11.display;
+    window = info.info.x11.wmwindow != None ? info.info.x11.wmwindow : info.info.x11.window;
+    return x != nullptr && window != None;
+}
+
+// The window that holds this one on the root window: a window manager's frame, or the
+// window itself (None on a failure).
+Window top_level(Display *x, Window window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        Window root = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count))
+            return None;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == None)
+            return window;
+        window = parent;
+    }
+    return None;
+}
+
+// Where the window stood before it went full screen: its top-level window's corner on the
+// root window, which a move of the game's window asks the manager for again.
+struct window_place_type {
+    bool known = false;
+    int x = 0;
+    int y = 0;
+};
+window_place_type window_place;
+
 }  // namespace
 #endif
+
+void remember_window_place()
+{
+#if SHARDFIELD_WITH_X11 && defined(SDL_VIDEO_DRIVER_X11)
+    Display *x = nullptr;
+    Window window = None;
+    window_place.known = false;
+    if (!managed_window(x, window))
+        return;
+    const Window top = top_level(x, window);
+    XWindowAttributes attributes;
+    if (top != None && XGetWindowAttributes(x, top, &attributes))
+        window_place = {true, attributes.x, attributes.y};
+#endif
+}
 
 // sdl12-compat asks the window manager to make the window full screen and from then on
 // draws the picture for the whole screen. On an X server without a window manager nobody
@@ -132,8 +189,23 @@ bool settle_display(int want_fullscreen)
         return false;
     Display *x = info.info.x11.display;
     const Window window = info.info.x11.window;
-    if (x == nullptr || window == None || window_manager_runs(x))
+    if (x == nullptr || window == None)
         return false;
+    if (window_manager_runs(x)) {
+        Window managed = None;
+        if (!managed_window(x, managed))
+            return false;
+        // Back from full screen, sdl12-compat's window would stand in the screen's corner:
+        // the manager is asked to put its frame back where it was (a move of a managed
+        // window places the frame's corner there).
+        if (want_fullscreen || !window_place.known)
+            return false;
+        const window_place_type place = window_place;
+        window_place.known = false;
+        XMoveWindow(x, managed, place.x, place.y);
+        XSync(x, False);
+        return true;
+    }
     Window root = None;
     Window parent = None;
     Window *children = nullptr;

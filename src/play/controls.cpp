@@ -1,6 +1,8 @@
 #include "play/controls.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace play {
@@ -22,6 +24,11 @@ constexpr input_type other_buttons_input()
     return {input_kind::other_buttons, SDLK_UNKNOWN, 0, 0};
 }
 
+constexpr input_type hat_input(int way)
+{
+    return {input_kind::hat, SDLK_UNKNOWN, 0, way};
+}
+
 constexpr binding_type make_binding(std::initializer_list<input_type> inputs)
 {
     binding_type b{};
@@ -38,13 +45,9 @@ constexpr std::array<SDLKey, action_count> own_key = {
 constexpr std::array<int, action_count> own_button = {-1, -1, 0, 1, 2, -1, -1, -1, -1};
 
 constexpr std::size_t name_size = 16;
-#if SDL_VERSION_ATLEAST(1, 3, 0)
-// The browser's SDL 1.2 has SDL 1.3's key codes underneath, spread far apart; the page
-// reads no settings file, so it knows no names.
-constexpr int named_keys = 1;
-#else
+// The browser's SDL 1.2 has SDL 1.3's key codes underneath, up to its SDLK_LAST too; the
+// page reads no settings file, but names its keys in the controls it shows.
 constexpr int named_keys = SDLK_LAST;
-#endif
 using key_names_type = std::array<std::array<char, name_size>, named_keys>;
 
 constexpr void set_name(key_names_type &names, int key, const char *name)
@@ -54,7 +57,7 @@ constexpr void set_name(key_names_type &names, int key, const char *name)
 }
 
 // A name made of a prefix, a number and a suffix ("world 12", "f7", "[3]").
-[[maybe_unused]] constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
+constexpr void set_numbered(key_names_type &names, int key, const char *prefix, int number,
                             const char *suffix)
 {
     std::array<char, name_size> text{};
@@ -69,11 +72,11 @@ constexpr void set_name(key_names_type &names, int key, const char *name)
     set_name(names, key, text.data());
 }
 
-// SDL 1.2's names of its keys, as SDL_GetKeyName gives them.
+// SDL 1.2's names of its keys, as SDL_GetKeyName gives them (the browser's keys by the
+// same names, but for those it has not).
 constexpr key_names_type make_key_names()
 {
     key_names_type names{};
-#if !SDL_VERSION_ATLEAST(1, 3, 0)
     set_name(names, SDLK_BACKSPACE, "backspace");
     set_name(names, SDLK_TAB, "tab");
     set_name(names, SDLK_CLEAR, "clear");
@@ -91,10 +94,15 @@ constexpr key_names_type make_key_names()
         set_name(names, key, text);
     }
     set_name(names, SDLK_DELETE, "delete");
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
     for (int i = 0; i <= 95; ++i)
         set_numbered(names, SDLK_WORLD_0 + i, "world ", i, "");
+#endif
+    // Not in one run in the browser's numbering.
+    constexpr SDLKey keypad_digits[] = {SDLK_KP0, SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP4,
+                                        SDLK_KP5, SDLK_KP6, SDLK_KP7, SDLK_KP8, SDLK_KP9};
     for (int i = 0; i <= 9; ++i)
-        set_numbered(names, SDLK_KP0 + i, "[", i, "]");
+        set_numbered(names, keypad_digits[i], "[", i, "]");
     set_name(names, SDLK_KP_PERIOD, "[.]");
     set_name(names, SDLK_KP_DIVIDE, "[/]");
     set_name(names, SDLK_KP_MULTIPLY, "[*]");
@@ -111,8 +119,11 @@ constexpr key_names_type make_key_names()
     set_name(names, SDLK_END, "end");
     set_name(names, SDLK_PAGEUP, "page up");
     set_name(names, SDLK_PAGEDOWN, "page down");
+    constexpr SDLKey function_keys[] = {SDLK_F1,  SDLK_F2,  SDLK_F3,  SDLK_F4,  SDLK_F5,
+                                        SDLK_F6,  SDLK_F7,  SDLK_F8,  SDLK_F9,  SDLK_F10,
+                                        SDLK_F11, SDLK_F12, SDLK_F13, SDLK_F14, SDLK_F15};
     for (int i = 1; i <= 15; ++i)
-        set_numbered(names, SDLK_F1 + i - 1, "f", i, "");
+        set_numbered(names, function_keys[i - 1], "f", i, "");
     set_name(names, SDLK_NUMLOCK, "numlock");
     set_name(names, SDLK_CAPSLOCK, "caps lock");
     set_name(names, SDLK_SCROLLOCK, "scroll lock");
@@ -122,21 +133,23 @@ constexpr key_names_type make_key_names()
     set_name(names, SDLK_LCTRL, "left ctrl");
     set_name(names, SDLK_RALT, "right alt");
     set_name(names, SDLK_LALT, "left alt");
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
+    // The browser's SDL gives these the codes of other keys (meta is super there).
     set_name(names, SDLK_RMETA, "right meta");
     set_name(names, SDLK_LMETA, "left meta");
+    set_name(names, SDLK_COMPOSE, "compose");
+    set_name(names, SDLK_BREAK, "break");
+    set_name(names, SDLK_EURO, "euro");
+#endif
     set_name(names, SDLK_LSUPER, "left super");
     set_name(names, SDLK_RSUPER, "right super");
     set_name(names, SDLK_MODE, "alt gr");
-    set_name(names, SDLK_COMPOSE, "compose");
     set_name(names, SDLK_HELP, "help");
     set_name(names, SDLK_PRINT, "print screen");
     set_name(names, SDLK_SYSREQ, "sys req");
-    set_name(names, SDLK_BREAK, "break");
     set_name(names, SDLK_MENU, "menu");
     set_name(names, SDLK_POWER, "power");
-    set_name(names, SDLK_EURO, "euro");
     set_name(names, SDLK_UNDO, "undo");
-#endif
     return names;
 }
 
@@ -366,11 +379,103 @@ bool translate_press(SDL_Event &event, input_context context)
     return passed;
 }
 
+// The hat's ways held now, and what the press of each became: its release becomes the
+// same, whatever the loop asking or the bindings are by then.
+struct way_press {
+    bool passed = false;  // the press reached the loop, as `became`
+    SDL_Event became{};
+};
+constexpr std::array<int, 4> ways = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
+int hat_held = 0;  // SDL_HAT_* bits of the first hat
+std::array<way_press, ways.size()> way_presses{};
+
+int way_index(int way)
+{
+    for (std::size_t i = 0; i < ways.size(); ++i)
+        if (ways[i] == way)
+            return int(i);
+    return -1;
+}
+
+// The first action active in `context` with this way of the hat, or -1.
+int find_way(input_context context, int way)
+{
+    for (int a = 0; a < action_count; ++a) {
+        if (!active(a, context))
+            continue;
+        const binding_type &b = bindings[a];
+        for (int i = 0; i < b.count; ++i)
+            if (b.inputs[i].kind == input_kind::hat && b.inputs[i].button == way)
+                return a;
+    }
+    return -1;
+}
+
 }  // namespace
 
+bool translate_hat_way(int way, bool press, input_context context, SDL_Event &out)
+{
+    const int index = way_index(way);
+    if (index < 0)
+        return false;
+    way_press &held = way_presses[std::size_t(index)];
+    if (!press) {
+        if (!held.passed)
+            return false;
+        held.passed = false;
+        out = held.became;
+        if (out.type == SDL_JOYBUTTONDOWN) {
+            out.type = SDL_JOYBUTTONUP;
+            out.jbutton.type = SDL_JOYBUTTONUP;
+            out.jbutton.state = SDL_RELEASED;
+        } else {
+            out.type = SDL_KEYUP;
+            out.key.type = SDL_KEYUP;
+            out.key.state = SDL_RELEASED;
+        }
+        return true;
+    }
+    const int chosen = find_way(context, way);
+    held.passed = chosen >= 0;
+    if (chosen < 0)
+        return false;
+    // As a button of the action would arrive: its own button where it has one, else its key.
+    if (own_button[chosen] >= 0) {
+        SDL_Event button{};
+        button.type = SDL_JOYBUTTONDOWN;
+        button.jbutton.type = SDL_JOYBUTTONDOWN;
+        button.jbutton.state = SDL_PRESSED;
+        button.jbutton.button = Uint8(own_button[chosen]);
+        out = button;
+    } else {
+        make_key_event(out, own_key[chosen], true);
+    }
+    held.became = out;
+    return true;
+}
+
+int translate_hat(const SDL_JoyHatEvent &hat, input_context context,
+                  std::array<SDL_Event, 4> &out)
+{
+    if (hat.hat != 0)
+        return 0;
+    const int value = hat.value & (SDL_HAT_UP | SDL_HAT_RIGHT | SDL_HAT_DOWN | SDL_HAT_LEFT);
+    int count = 0;
+    // The ways let go first, so that a hat swung from left to right turns right at once.
+    for (const bool press : {false, true})
+        for (const int way : ways) {
+            const bool was = (hat_held & way) != 0;
+            const bool is = (value & way) != 0;
+            if (was != is && is == press && translate_hat_way(way, press, context, out[std::size_t(count)]))
+                ++count;
+        }
+    hat_held = value;
+    return count;
+}
+
 const bindings_type default_bindings = {{
-    make_binding({key_input(SDLK_LEFT)}),
-    make_binding({key_input(SDLK_RIGHT)}),
+    make_binding({key_input(SDLK_LEFT), hat_input(SDL_HAT_LEFT)}),
+    make_binding({key_input(SDLK_RIGHT), hat_input(SDL_HAT_RIGHT)}),
     make_binding({key_input(SDLK_UP), button_input(0)}),
     make_binding({key_input(SDLK_RETURN), key_input(SDLK_SPACE), button_input(1)}),
     make_binding({key_input(SDLK_LSHIFT), key_input(SDLK_RSHIFT), other_buttons_input()}),
@@ -389,6 +494,8 @@ void reset_controls()
     bindings = default_bindings;
     turn_axis = default_turn_axis;
     held_count = 0;
+    hat_held = 0;
+    way_presses = {};
 }
 
 const char *key_name(SDLKey key)
@@ -409,9 +516,360 @@ SDLKey key_by_name(std::string_view name)
     return SDLK_UNKNOWN;
 }
 
-bool parse_binding(std::string_view text, binding_type &out, char *error, std::size_t error_size)
+namespace {
+
+// The names players write for keys, beside SDL's own: each with the one or two keys it
+// stands for (SDLK_UNKNOWN: one). Written as normal_name() leaves a name: lower case,
+// single spaces, "_" and a "-" between letters as spaces.
+struct alias_type {
+    const char *name;
+    SDLKey first;
+    SDLKey second;
+};
+constexpr alias_type key_aliases[] = {
+    {"enter", SDLK_RETURN, SDLK_KP_ENTER},  // what players call Return, and the keypad's
+    {"return key", SDLK_RETURN, SDLK_UNKNOWN},
+    {"shift", SDLK_LSHIFT, SDLK_RSHIFT},
+    {"lshift", SDLK_LSHIFT, SDLK_UNKNOWN},
+    {"rshift", SDLK_RSHIFT, SDLK_UNKNOWN},
+    {"shift left", SDLK_LSHIFT, SDLK_UNKNOWN},
+    {"shift right", SDLK_RSHIFT, SDLK_UNKNOWN},
+    {"ctrl", SDLK_LCTRL, SDLK_RCTRL},
+    {"control", SDLK_LCTRL, SDLK_RCTRL},
+    {"lctrl", SDLK_LCTRL, SDLK_UNKNOWN},
+    {"rctrl", SDLK_RCTRL, SDLK_UNKNOWN},
+    {"left control", SDLK_LCTRL, SDLK_UNKNOWN},
+    {"right control", SDLK_RCTRL, SDLK_UNKNOWN},
+    {"ctrl left", SDLK_LCTRL, SDLK_UNKNOWN},
+    {"ctrl right", SDLK_RCTRL, SDLK_UNKNOWN},
+    {"alt", SDLK_LALT, SDLK_RALT},
+    {"lalt", SDLK_LALT, SDLK_UNKNOWN},
+    {"ralt", SDLK_RALT, SDLK_UNKNOWN},
+    {"alt left", SDLK_LALT, SDLK_UNKNOWN},
+    {"alt right", SDLK_RALT, SDLK_UNKNOWN},
+    {"altgr", SDLK_MODE, SDLK_UNKNOWN},
+    {"meta", SDLK_LMETA, SDLK_RMETA},
+    {"super", SDLK_LSUPER, SDLK_RSUPER},
+    {"windows", SDLK_LSUPER, SDLK_RSUPER},
+    {"win", SDLK_LSUPER, SDLK_RSUPER},
+    {"esc", SDLK_ESCAPE, SDLK_UNKNOWN},
+    {"spacebar", SDLK_SPACE, SDLK_UNKNOWN},
+    {"space bar", SDLK_SPACE, SDLK_UNKNOWN},
+    {"del", SDLK_DELETE, SDLK_UNKNOWN},
+    {"ins", SDLK_INSERT, SDLK_UNKNOWN},
+    {"bksp", SDLK_BACKSPACE, SDLK_UNKNOWN},
+    {"back space", SDLK_BACKSPACE, SDLK_UNKNOWN},
+    {"pgup", SDLK_PAGEUP, SDLK_UNKNOWN},
+    {"pg up", SDLK_PAGEUP, SDLK_UNKNOWN},
+    {"prior", SDLK_PAGEUP, SDLK_UNKNOWN},
+    {"pgdn", SDLK_PAGEDOWN, SDLK_UNKNOWN},
+    {"pgdown", SDLK_PAGEDOWN, SDLK_UNKNOWN},
+    {"pg dn", SDLK_PAGEDOWN, SDLK_UNKNOWN},
+    {"pg down", SDLK_PAGEDOWN, SDLK_UNKNOWN},
+    {"next", SDLK_PAGEDOWN, SDLK_UNKNOWN},
+    {"caps", SDLK_CAPSLOCK, SDLK_UNKNOWN},
+    {"num lock", SDLK_NUMLOCK, SDLK_UNKNOWN},
+    {"scrlk", SDLK_SCROLLOCK, SDLK_UNKNOWN},
+    {"print", SDLK_PRINT, SDLK_UNKNOWN},
+    {"prtsc", SDLK_PRINT, SDLK_UNKNOWN},
+    {"prtscr", SDLK_PRINT, SDLK_UNKNOWN},
+    {"arrow left", SDLK_LEFT, SDLK_UNKNOWN},
+    {"arrow right", SDLK_RIGHT, SDLK_UNKNOWN},
+    {"arrow up", SDLK_UP, SDLK_UNKNOWN},
+    {"arrow down", SDLK_DOWN, SDLK_UNKNOWN},
+    {"left arrow", SDLK_LEFT, SDLK_UNKNOWN},
+    {"right arrow", SDLK_RIGHT, SDLK_UNKNOWN},
+    {"up arrow", SDLK_UP, SDLK_UNKNOWN},
+    {"down arrow", SDLK_DOWN, SDLK_UNKNOWN},
+    // The punctuation keys by the words for them.
+    {"period", SDLK_PERIOD, SDLK_UNKNOWN},
+    {"dot", SDLK_PERIOD, SDLK_UNKNOWN},
+    {"full stop", SDLK_PERIOD, SDLK_UNKNOWN},
+    {"slash", SDLK_SLASH, SDLK_UNKNOWN},
+    {"backslash", SDLK_BACKSLASH, SDLK_UNKNOWN},
+    {"semicolon", SDLK_SEMICOLON, SDLK_UNKNOWN},
+    {"colon", SDLK_COLON, SDLK_UNKNOWN},
+    {"quote", SDLK_QUOTE, SDLK_UNKNOWN},
+    {"apostrophe", SDLK_QUOTE, SDLK_UNKNOWN},
+    {"minus", SDLK_MINUS, SDLK_UNKNOWN},
+    {"hyphen", SDLK_MINUS, SDLK_UNKNOWN},
+    {"plus", SDLK_PLUS, SDLK_UNKNOWN},
+    {"left bracket", SDLK_LEFTBRACKET, SDLK_UNKNOWN},
+    {"right bracket", SDLK_RIGHTBRACKET, SDLK_UNKNOWN},
+    {"backquote", SDLK_BACKQUOTE, SDLK_UNKNOWN},
+    {"backtick", SDLK_BACKQUOTE, SDLK_UNKNOWN},
+    {"grave", SDLK_BACKQUOTE, SDLK_UNKNOWN},
+    {"hash", SDLK_HASH, SDLK_UNKNOWN},
+    {"underscore", SDLK_UNDERSCORE, SDLK_UNKNOWN},
+};
+
+// The keypad's keys after "keypad", "kp" or "numpad" ("keypad 5", "kp enter", "numpad plus").
+struct keypad_key_type {
+    const char *name;
+    SDLKey key;
+};
+constexpr keypad_key_type keypad_keys[] = {
+    {"0", SDLK_KP0}, {"1", SDLK_KP1}, {"2", SDLK_KP2}, {"3", SDLK_KP3}, {"4", SDLK_KP4},
+    {"5", SDLK_KP5}, {"6", SDLK_KP6}, {"7", SDLK_KP7}, {"8", SDLK_KP8}, {"9", SDLK_KP9},
+    {"enter", SDLK_KP_ENTER}, {"return", SDLK_KP_ENTER},
+    {".", SDLK_KP_PERIOD}, {"period", SDLK_KP_PERIOD}, {"dot", SDLK_KP_PERIOD},
+    {"decimal", SDLK_KP_PERIOD}, {"delete", SDLK_KP_PERIOD}, {"del", SDLK_KP_PERIOD},
+    {"/", SDLK_KP_DIVIDE}, {"slash", SDLK_KP_DIVIDE}, {"divide", SDLK_KP_DIVIDE},
+    {"*", SDLK_KP_MULTIPLY}, {"asterisk", SDLK_KP_MULTIPLY}, {"star", SDLK_KP_MULTIPLY},
+    {"multiply", SDLK_KP_MULTIPLY},
+    {"-", SDLK_KP_MINUS}, {"minus", SDLK_KP_MINUS}, {"subtract", SDLK_KP_MINUS},
+    {"+", SDLK_KP_PLUS}, {"plus", SDLK_KP_PLUS}, {"add", SDLK_KP_PLUS},
+    {"=", SDLK_KP_EQUALS}, {"equals", SDLK_KP_EQUALS},
+};
+constexpr const char *keypad_words[] = {"keypad", "numpad", "kp", "num"};
+
+// The hat's ways, by name, and the other names of the hat.
+struct hat_way_type {
+    const char *name;
+    int way;
+};
+constexpr hat_way_type hat_ways[] = {
+    {"up", SDL_HAT_UP}, {"right", SDL_HAT_RIGHT}, {"down", SDL_HAT_DOWN}, {"left", SDL_HAT_LEFT},
+};
+constexpr const char *hat_words[] = {"hat ", "dpad ", "d pad "};
+
+// A name as the aliases are written: lower case, "_" and a "-" between two letters or
+// digits as a space, blanks run together, none at the ends.
+std::string normal_name(std::string_view text)
+{
+    const auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    std::string out;
+    text = trim(text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = lower(text[i]);
+        if (c == '_' || (c == '-' && i > 0 && i + 1 < text.size() && alnum(text[i - 1]) &&
+                         alnum(text[i + 1])))
+            c = ' ';
+        if (is_blank(c)) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The name without its spaces ("left shift" and "leftshift" are one name).
+std::string compact(std::string_view name)
+{
+    std::string out;
+    for (const char c : name)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+bool same_alias(const std::string &normal, std::string_view alias)
+{
+    return normal == alias || (normal.find(' ') == std::string::npos && !normal.empty() &&
+                               normal == compact(alias));
+}
+
+// The keys a name stands for (none when it names no key): SDL's name, else an alias, else
+// SDL's name written without its spaces, another way of writing "left shift" or a key of
+// the keypad.
+int keys_named(std::string_view name, std::array<SDLKey, 2> &keys)
+{
+    keys = {SDLK_UNKNOWN, SDLK_UNKNOWN};
+    const SDLKey sdl = key_by_name(name);
+    const std::string normal = normal_name(name);
+    if (sdl != SDLK_UNKNOWN && normal != "enter") {
+        keys[0] = sdl;
+        return 1;
+    }
+    for (const alias_type &a : key_aliases)
+        if (same_alias(normal, a.name)) {
+            keys = {a.first, a.second};
+            return a.second == SDLK_UNKNOWN ? 1 : 2;
+        }
+    for (int key = 1; key < named_keys; ++key)
+        if (key_names[key][0] != '\0' && same_alias(normal, key_names[key].data())) {
+            keys[0] = SDLKey(key);
+            return 1;
+        }
+    for (const std::string_view word : keypad_words) {
+        if (normal.compare(0, word.size(), word) != 0)
+            continue;
+        std::string_view rest = std::string_view(normal).substr(word.size());
+        if (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);  // "keypad 5" or "keypad5"
+        for (const keypad_key_type &k : keypad_keys)
+            if (!rest.empty() && rest == k.name) {
+                keys[0] = k.key;
+                return 1;
+            }
+    }
+    return 0;
+}
+
+// The hat's way a name stands for, or 0.
+int hat_way_named(std::string_view name)
+{
+    const std::string normal = normal_name(name);
+    for (const char *word : hat_words)
+        for (const hat_way_type &h : hat_ways)
+            if (normal == std::string(word) + h.name)
+                return h.way;
+    return 0;
+}
+
+// The edit distance of a and b, a swap of two neighbours counting as one edit (so "spcae"
+// is one from "space"); at most `limit` + 1, beyond which the words are too far apart to
+// matter.
+int distance(std::string_view a, std::string_view b, int limit)
+{
+    if (std::abs(int(a.size()) - int(b.size())) > limit)
+        return limit + 1;
+    constexpr std::size_t longest = 40;
+    if (a.size() > longest || b.size() > longest)
+        return limit + 1;
+    std::array<std::array<int, longest + 1>, longest + 1> d{};
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = int(i);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = int(j);
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            d[i][j] = best;
+        }
+    return std::min(d[a.size()][b.size()], limit + 1);
+}
+
+// The name nearest to what was written, among the keys', the aliases' and the hat's: a
+// word of five letters or more may be two edits off, a shorter one only one; "" when none
+// is that near.
+std::string nearest_name(std::string_view written)
+{
+    const std::string normal = normal_name(written);
+    const int limit = normal.size() >= 5 ? 2 : 1;
+    std::string best;
+    int best_distance = limit + 1;
+    const auto consider = [&](std::string_view name) {
+        if (name.size() <= 1)
+            return;  // a one-character key is no guess for a mistyped word
+        const int d = distance(normal, name, limit);
+        if (d < best_distance) {
+            best_distance = d;
+            best = std::string(name);
+        }
+    };
+    for (int key = 1; key < named_keys; ++key)
+        if (key_names[key][0] != '\0' && key != SDLK_KP_ENTER)
+            consider(key_names[key].data());
+    consider("comma");
+    consider("keypad enter");
+    for (const alias_type &a : key_aliases)
+        consider(a.name);
+    for (const hat_way_type &h : hat_ways)
+        consider(std::string("hat ") + h.name);
+    consider("other buttons");
+    return best_distance == 0 ? std::string() : best;
+}
+
+// The text quoted in a message: at most 40 characters of it.
+int quoted_size(std::string_view text)
+{
+    return int(text.size() > 40 ? 40 : text.size());
+}
+
+// One item of a list: its inputs (up to two), or 0 with what was wrong in `problem`.
+int parse_item(std::string_view item, std::array<input_type, 2> &inputs, item_problem &problem)
+{
+    char text[120];
+    if (item.empty()) {
+        problem = {"an empty item in the list (the comma key is written comma)", ""};
+        return 0;
+    }
+    if (same_name(item, "other buttons")) {
+        inputs[0] = other_buttons_input();
+        return 1;
+    }
+    if (const int way = hat_way_named(item); way != 0) {
+        inputs[0] = hat_input(way);
+        return 1;
+    }
+    if (starts_with_name(item, "button ")) {
+        const std::string_view digits = trim(item.substr(7));
+        int number = digits.empty() || digits.size() > 3 ? -1 : 0;
+        for (std::size_t i = 0; i < digits.size() && number >= 0; ++i)
+            number = digits[i] >= '0' && digits[i] <= '9' ? number * 10 + (digits[i] - '0') : -1;
+        if (number < 0 || number > 255) {
+            std::snprintf(text, sizeof text, "\"%.*s\": joystick buttons go from 0 to 255",
+                          quoted_size(item), item.data());
+            problem = {text, ""};
+            return 0;
+        }
+        inputs[0] = button_input(number);
+        return 1;
+    }
+    std::string_view name = item;
+    int mod = 0;
+    if (starts_with_name(name, "alt+") && name.size() > 4) {
+        mod = KMOD_ALT;
+        name.remove_prefix(4);
+    } else if (starts_with_name(name, "ctrl+") && name.size() > 5) {
+        mod = KMOD_CTRL;
+        name.remove_prefix(5);
+    }
+    std::array<SDLKey, 2> keys;
+    const int count = keys_named(name, keys);
+    if (count == 0) {
+        std::snprintf(text, sizeof text, "no key is called \"%.*s\"", quoted_size(name),
+                      name.data());
+        const std::string nearest = nearest_name(name);
+        problem = {text, nearest.empty() ? nearest : (mod == KMOD_ALT    ? "alt+"
+                                                      : mod == KMOD_CTRL ? "ctrl+"
+                                                                         : "") + nearest};
+        return 0;
+    }
+    for (int i = 0; i < count; ++i)
+        inputs[i] = key_input(keys[i], mod);
+    return count;
+}
+
+}  // namespace
+
+std::string input_words(const input_type &input)
+{
+    switch (input.kind) {
+    case input_kind::button:
+        return "button " + std::to_string(input.button);
+    case input_kind::other_buttons:
+        return "other buttons";
+    case input_kind::hat:
+        for (const hat_way_type &h : hat_ways)
+            if (h.way == input.button)
+                return std::string("hat ") + h.name;
+        return "hat";
+    case input_kind::key:
+        break;
+    }
+    const char *name = input.key == SDLK_COMMA      ? "comma"
+                       : input.key == SDLK_KP_ENTER ? "keypad enter"
+                                                    : key_name(input.key);
+    std::string text = input.mod == KMOD_ALT ? "alt+" : input.mod == KMOD_CTRL ? "ctrl+" : "";
+    return text + (name != nullptr ? name : "?");
+}
+
+bool parse_binding(std::string_view text, binding_type &out, std::vector<item_problem> &bad,
+                   char *error, std::size_t error_size)
 {
     out = binding_type{};
+    bad.clear();
     text = trim(text);
     if (text.empty()) {
         std::snprintf(error, error_size, "no keys given (write none for no keys at all)");
@@ -422,53 +880,22 @@ bool parse_binding(std::string_view text, binding_type &out, char *error, std::s
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view item = trim(text.substr(0, comma));
-        input_type input{};
-        if (item.empty()) {
-            std::snprintf(error, error_size, "an empty item in the list (the comma key is "
-                                             "written comma)");
-            return false;
-        }
-        if (same_name(item, "other buttons")) {
-            input = other_buttons_input();
-        } else if (starts_with_name(item, "button ")) {
-            const std::string_view digits = trim(item.substr(7));
-            int number = digits.empty() || digits.size() > 3 ? -1 : 0;
-            for (std::size_t i = 0; i < digits.size() && number >= 0; ++i)
-                number = digits[i] >= '0' && digits[i] <= '9' ? number * 10 + (digits[i] - '0')
-                                                              : -1;
-            if (number < 0 || number > 255) {
-                std::snprintf(error, error_size, "\"%.*s\": joystick buttons go from 0 to 255",
-                              int(item.size() > 40 ? 40 : item.size()), item.data());
-                return false;
-            }
-            input = button_input(number);
-        } else {
-            std::string_view name = item;
-            int mod = 0;
-            if (starts_with_name(name, "alt+") && name.size() > 4) {
-                mod = KMOD_ALT;
-                name.remove_prefix(4);
-            } else if (starts_with_name(name, "ctrl+") && name.size() > 5) {
-                mod = KMOD_CTRL;
-                name.remove_prefix(5);
-            }
-            const SDLKey key = key_by_name(name);
-            if (key == SDLK_UNKNOWN) {
-                std::snprintf(error, error_size, "no key is called \"%.*s\"",
-                              int(name.size() > 40 ? 40 : name.size()), name.data());
-                return false;
-            }
-            input = key_input(key, mod);
-        }
-        bool again = false;  // the same input twice in one list counts once
-        for (int i = 0; i < out.count; ++i)
-            again = again || inputs_clash(out.inputs[i], input);
-        if (!again) {
+        std::array<input_type, 2> inputs{};
+        item_problem problem;
+        const int count = parse_item(item, inputs, problem);
+        if (count == 0)
+            bad.push_back(problem);
+        for (int k = 0; k < count; ++k) {
+            bool again = false;  // the same input twice in one list counts once
+            for (int i = 0; i < out.count; ++i)
+                again = again || inputs_clash(out.inputs[i], inputs[k]);
+            if (again)
+                continue;
             if (out.count == max_inputs) {
                 std::snprintf(error, error_size, "more than %d keys and buttons", max_inputs);
                 return false;
             }
-            out.inputs[out.count++] = input;
+            out.inputs[out.count++] = inputs[k];
         }
         if (comma == std::string_view::npos)
             return true;
@@ -487,6 +914,8 @@ bool inputs_clash(const input_type &a, const input_type &b)
         return a.button == b.button;
     case input_kind::other_buttons:
         return true;
+    case input_kind::hat:
+        return a.button == b.button;
     }
     return false;
 }
@@ -502,6 +931,12 @@ SDLKey clash_with_title(action which, const input_type &input)
          input.key == SDLK_SPACE))
         return input.key;
     return SDLK_UNKNOWN;
+}
+
+bool key_reaches_as_itself(SDLKey key, input_context context)
+{
+    return find_key(bindings, context, key, 0, true) < 0 &&
+           find_key(default_bindings, context, key, 0, true) < 0;
 }
 
 bool translate_event(SDL_Event &event, input_context context)

@@ -3,6 +3,7 @@
 // does, how the ship turns, thrusts, fires and dies, and the order of a frame's steps.
 #include "play/game.h"
 
+#include "play/controls_card.h"
 #include "play/input.h"
 #include "play/objects.h"
 #include "play/overlay.h"
@@ -18,6 +19,7 @@
 
 namespace play {
 
+int32_t playing = 0;
 int32_t frame_count = 0;
 int32_t live_asteroids = 0;
 int32_t done = 0;
@@ -178,9 +180,49 @@ void resume()
         end_pause();
 }
 
+// The picture of the pause: the last frame, with "PAUSED" over it unless the card's pause.
+void draw_pause_picture()
+{
+    if (paused == pause_by_card)
+        draw_held_frame();
+    else
+        draw_paused();
+}
+
+// F1: the controls card over the game, paused unless it was already.
+void open_card_in_game()
+{
+    if (!paused)
+        begin_pause(pause_by_card);
+    open_card();
+    repaint = 1;
+}
+
+// The press that closes the card does nothing else: the game goes on if the card paused
+// it (a game nobody can see waits, as after a lost focus), or its pause is shown again.
+void close_card_in_game()
+{
+    close_card();
+    repaint = 1;
+    if (paused == pause_by_card) {
+        if (minimised)
+            paused = pause_by_window;
+        else
+            end_pause();
+    }
+}
+
 void handle_key_down(const SDL_keysym &keysym)
 {
     const SDLKey key = keysym.sym;
+    if (card_open) {
+        close_card_in_game();
+        return;
+    }
+    if (opens_card(key, input_context::game)) {
+        open_card_in_game();
+        return;
+    }
     if (is_fullscreen_key(keysym)) {  // before Return, which fires without Alt
         render::toggle_fullscreen();
         if (paused)
@@ -286,7 +328,15 @@ void handle_event(const SDL_Event &event)
     case SDL_KEYUP:
         handle_key_up(event.key.keysym.sym);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (card_open)
+            close_card_in_game();
+        break;
     case SDL_JOYBUTTONDOWN:
+        if (card_open) {
+            close_card_in_game();
+            break;
+        }
         if (paused == pause_by_window) {
             resume();  // the press only resumes
             break;
@@ -361,6 +411,7 @@ void begin_game()
         reset_level();
     }
     game_pending = 1;
+    playing = 1;
     SDL_ShowCursor(0);
     render::forget_drawn_areas();  // the first frame puts back the whole background
 
@@ -373,6 +424,7 @@ void begin_game()
     thrust = 0;
     force_respawn = 0;
     world_drawn = 0;
+    close_card();
     end_pause();
     if (minimised)  // entered from a title nobody sees (a joystick button)
         begin_pause(pause_by_window);
@@ -387,7 +439,9 @@ bool game_frame()
         if (!repaint)
             return false;
         repaint = 0;
-        draw_paused();
+        draw_pause_picture();
+        if (card_open && !card_shown_elsewhere())
+            draw_card();
         return true;
     }
     // Counted after the events, which never read it, so that a frame that ends up paused
@@ -416,8 +470,16 @@ bool game_frame()
     return true;
 }
 
+void frame_shown()
+{
+    if (card_open && paused)
+        draw_pause_picture();
+}
+
 int end_game()
 {
+    playing = 0;
+    close_card();
     end_pause();
     if (score >= high)
         high = score;
@@ -431,8 +493,10 @@ int game()
     begin_game();
     for (;;) {
         const Uint32 start = SDL_GetTicks();
-        if (game_frame())
+        if (game_frame()) {
             render::show_frame();
+            frame_shown();
+        }
         if (paused) {
             if (done)
                 break;

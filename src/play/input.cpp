@@ -2,6 +2,8 @@
 
 #include "render/target.h"
 
+#include <array>
+
 namespace play {
 
 namespace {
@@ -17,10 +19,55 @@ void place_on_picture(Coordinate &x, Coordinate &y)
     y = Coordinate(py);
 }
 
+// Events made from one live event beyond the first (a hat's move lets go of a way and
+// takes another), handed out before the next is taken from SDL.
+std::array<SDL_Event, 5> queued{};
+int queued_count = 0;
+int queued_next = 0;
+
+int (*dpad_way_hook)(const SDL_JoyButtonEvent &) = nullptr;
+
+// A button of a d-pad given as buttons: the button as ever, and also the way of the hat
+// it stands for (both, or either, may be for the loop).
+bool dpad_button(SDL_Event &event, input_context context, int way)
+{
+    SDL_Event turned;
+    const bool turns = translate_hat_way(way, event.type == SDL_JOYBUTTONDOWN, context, turned);
+    const bool passed = translate_event(event, context);
+    if (!turns)
+        return passed;
+    if (!passed) {
+        event = turned;
+        return true;
+    }
+    queued[0] = turned;
+    queued_count = 1;
+    queued_next = 0;
+    return true;
+}
+
 // A live event as the loop knows it: false when nothing of it is left for the loop.
 bool live_event(SDL_Event &event, input_context context)
 {
     switch (event.type) {
+    case SDL_JOYHATMOTION: {
+        std::array<SDL_Event, 4> made;
+        const int count = translate_hat(event.jhat, context, made);
+        if (count == 0)
+            return false;
+        event = made[0];
+        for (int i = 1; i < count; ++i)
+            queued[std::size_t(i - 1)] = made[std::size_t(i)];
+        queued_count = count - 1;
+        queued_next = 0;
+        return true;
+    }
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        if (dpad_way_hook != nullptr)
+            if (const int way = dpad_way_hook(event.jbutton); way != 0)
+                return dpad_button(event, context, way);
+        return translate_event(event, context);
     case SDL_VIDEORESIZE:
         render::note_resize(event.resize.w, event.resize.h);  // followed once the queue is empty
         return false;
@@ -40,6 +87,11 @@ event_hooks hooks;
 bool in_pass = false;  // a pass has begun and poll_event has not yet answered false
 
 }  // namespace
+
+void set_dpad_buttons(int (*way_of)(const SDL_JoyButtonEvent &button))
+{
+    dpad_way_hook = way_of;
+}
 
 void set_event_hooks(const event_hooks &new_hooks)
 {
@@ -61,6 +113,10 @@ bool poll_event(SDL_Event &event, input_context context)
     // the live keys.
     const bool replaying = hooks.replayed != nullptr;
     for (;;) {
+        if (!replaying && queued_next < queued_count) {
+            event = queued[std::size_t(queued_next++)];
+            break;
+        }
         const bool got = replaying ? hooks.replayed(event) : SDL_PollEvent(&event) != 0;
         if (!got) {
             in_pass = false;

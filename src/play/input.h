@@ -3,7 +3,8 @@
 // whatever stands between the player and the game (a recording, a playback, the player's
 // own keys) sits in this one place. In order: the source (SDL's queue, or a replay); for
 // live events only, the window (a resize, a click's place on the picture) and the
-// player's controls (play/controls); the recorder; the loop. A replay so holds what
+// player's controls (play/controls: a joystick's hat, or a d-pad of buttons, arrives as
+// the keys and buttons of its actions); the recorder; the loop. A replay so holds what
 // reached the loop, and plays back the same whatever keys its viewer has.
 #pragma once
 
@@ -27,6 +28,11 @@ struct event_hooks {
 };
 // Sets the hooks; the next poll_event begins a pass.
 void set_event_hooks(const event_hooks &hooks);
+
+// Where a joystick gives its d-pad as four buttons (the browser's standard gamepad), way_of
+// names the hat's way (SDL_HAT_UP ...) a button stands for, or 0: such a button is still
+// that button, and also that way of the hat (play/controls). Null: no joystick does.
+void set_dpad_buttons(int (*way_of)(const SDL_JoyButtonEvent &button));
 const event_hooks &current_event_hooks();
 
 }  // namespace play

@@ -2,6 +2,7 @@
 
 #include "render/font.h"
 #include "render/line.h"
+#include "render/restore.h"
 #include "render/screen_copy.h"
 #include "render/target.h"
 
@@ -37,6 +38,12 @@ void draw_paused()
     // over what it holds.
     render::put_screen_copy(held);
     draw_paused_text();
+}
+
+void draw_held_frame()
+{
+    render::put_screen_copy(held);
+    render::forget_drawn_areas();  // the copy may hold what the next frame does not draw
 }
 
 void release_frame()

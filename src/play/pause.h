@@ -18,6 +18,8 @@ bool hold_frame();
 void draw_paused();
 // "PAUSED" over whatever the screen shows (also a replay's viewer's pause).
 void draw_paused_text();
+// The held copy back onto the screen, without the text (under the controls card).
+void draw_held_frame();
 // Drops the held copy.
 void release_frame();
 

@@ -1,6 +1,7 @@
 #include "render/screen_copy.h"
 
 #include "render/changes.h"
+#include "render/restore.h"
 
 #include <cstring>
 
@@ -65,6 +66,40 @@ bool put_screen_copy(const screen_copy &copy)
     forget_shown_frame();  // the whole screen is written
     put_digest_back(copy.digest);
     return copy_rows(s, copy.pixels, true);
+}
+
+void dim_screen()
+{
+    SDL_Surface *s = screen;
+    if (s == nullptr || s->format == nullptr || s->pixels == nullptr ||
+        (s->format->BytesPerPixel != 2 && s->format->BytesPerPixel != 4))
+        return;
+    const SDL_PixelFormat *f = s->format;
+    // Each channel shifted down by two, its top bits cleared of those from the next.
+    const Uint32 keep = ((f->Rmask >> 2) & f->Rmask) | ((f->Gmask >> 2) & f->Gmask) |
+                        ((f->Bmask >> 2) & f->Bmask);
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
+        return;
+    for (int y = 0; y < s->h; ++y) {
+        Uint8 *row = static_cast<Uint8 *>(s->pixels) + std::size_t(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            if (f->BytesPerPixel == 2) {
+                Uint16 v;
+                std::memcpy(&v, row + 2 * x, 2);
+                v = Uint16((v >> 2) & keep);
+                std::memcpy(row + 2 * x, &v, 2);
+            } else {
+                Uint32 v;
+                std::memcpy(&v, row + 4 * x, 4);
+                v = ((v >> 2) & keep) | (v & f->Amask);
+                std::memcpy(row + 4 * x, &v, 4);
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    forget_drawn_areas();
+    forget_shown_frame();  // every pixel changed
 }
 
 }  // namespace render

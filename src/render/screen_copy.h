@@ -1,5 +1,6 @@
 // render/screen_copy: a copy of the screen's pixels in memory of the caller's, taken and
-// put back byte for byte, for pictures that must come back exactly (a pause's frame). No
+// put back byte for byte, for pictures that must come back exactly (a pause's frame), and
+// the screen dimmed under a card over it. No
 // allocation and no SDL surface calls, which in the browser go to canvases that know
 // nothing of the game's own drawing surface. Used by play/pause and replay/replay.
 #pragma once
@@ -33,5 +34,10 @@ bool take_screen_copy(screen_copy &copy);
 // written) when nothing is held or the screen is now of another shape (a display opened
 // again since).
 bool put_screen_copy(const screen_copy &copy);
+
+// Every pixel of render::screen at a quarter of its brightness (each channel divided by
+// four), for a text over the picture to stand out; the next restore puts back the whole
+// screen.
+void dim_screen();
 
 }  // namespace render

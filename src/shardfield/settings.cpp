@@ -61,6 +61,7 @@ constexpr int quoted = 40;  // characters of the player's text quoted in a messa
 struct warning_type {
     int line;  // 0: about the whole file
     std::string text;
+    std::string nearest = "";  // a name it was perhaps meant to be, said on a line after it
 };
 
 // What the lines read so far ask for; line 0 marks a default.
@@ -104,28 +105,13 @@ int whole_number(std::string_view text, int max)
     return n <= max ? n : -1;
 }
 
-std::string input_text(const play::input_type &input)
-{
-    switch (input.kind) {
-    case play::input_kind::button:
-        return "button " + std::to_string(input.button);
-    case play::input_kind::other_buttons:
-        return "other buttons";
-    case play::input_kind::key:
-        break;
-    }
-    const char *name = input.key == SDLK_COMMA ? "comma" : play::key_name(input.key);
-    std::string text = input.mod == KMOD_ALT ? "alt+" : input.mod == KMOD_CTRL ? "ctrl+" : "";
-    return text + (name != nullptr ? name : "?");
-}
-
 std::string binding_text(const play::binding_type &binding)
 {
     if (binding.count == 0)
         return "none";
     std::string text;
     for (int i = 0; i < binding.count; ++i)
-        text += (i > 0 ? ", " : "") + input_text(binding.inputs[i]);
+        text += (i > 0 ? ", " : "") + play::input_words(binding.inputs[i]);
     return text;
 }
 
@@ -146,35 +132,53 @@ std::string default_text(const setting_type &s, int index)
     return "";
 }
 
+// A binding's value into wish. Each of its items that names nothing (or a key the title
+// keeps for itself) is warned about and left out; when nothing is left of the list the
+// default stays. False with the reason in `error` when the whole value is no binding.
+bool take_binding(const setting_type &s, int index, std::string_view value, int line,
+                  wish_type &wish, std::vector<warning_type> &warnings, char *error)
+{
+    play::binding_type binding;
+    std::vector<play::item_problem> bad;
+    if (!play::parse_binding(value, binding, bad, error, message_size))
+        return false;
+    play::binding_type kept;
+    for (int i = 0; i < binding.count; ++i) {
+        const SDLKey taken = play::clash_with_title(play::action(index), binding.inputs[i]);
+        if (taken == SDLK_TAB) {
+            bad.push_back({"tab quits on the title screen: only back_to_title can have it", ""});
+        } else if (taken != SDLK_UNKNOWN) {
+            std::snprintf(error, message_size, "%s plays on the title screen and cannot %s",
+                          play::input_words(binding.inputs[i]).c_str(),
+                          index == int(play::action::new_game) ? "start a new game"
+                                                               : "switch to full screen");
+            bad.push_back({error, ""});
+        } else {
+            kept.inputs[kept.count++] = binding.inputs[i];
+        }
+    }
+    const bool taken = kept.count > 0 || bad.empty();  // "none" leaves no keys, and is meant
+    for (const play::item_problem &problem : bad)
+        warnings.push_back({line,
+                            std::string(s.name) + ": " + problem.what +
+                                (taken ? "; left out, the line's other keys count"
+                                       : "; the default is kept"),
+                            problem.nearest});
+    if (taken) {
+        wish.bindings[index] = kept;
+        wish.binding_line[index] = line;
+    }
+    return true;
+}
+
 // Reads one setting's value into wish; false with the reason in `error` when it is no
 // value for that setting.
 bool take_value(const setting_type &s, int index, std::string_view value, int line,
-                wish_type &wish, char *error)
+                wish_type &wish, std::vector<warning_type> &warnings, char *error)
 {
     switch (s.kind) {
-    case setting_kind::binding: {
-        play::binding_type binding;
-        if (!play::parse_binding(value, binding, error, message_size))
-            return false;
-        for (int i = 0; i < binding.count; ++i) {
-            const SDLKey kept = play::clash_with_title(play::action(index), binding.inputs[i]);
-            if (kept == SDLK_TAB) {
-                std::snprintf(error, message_size,
-                              "tab quits on the title screen: only back_to_title can have it");
-                return false;
-            }
-            if (kept != SDLK_UNKNOWN) {
-                std::snprintf(error, message_size, "%s plays on the title screen and cannot %s",
-                              play::key_name(kept),
-                              index == int(play::action::new_game) ? "start a new game"
-                                                                   : "switch to full screen");
-                return false;
-            }
-        }
-        wish.bindings[index] = binding;
-        wish.binding_line[index] = line;
-        return true;
-    }
+    case setting_kind::binding:
+        return take_binding(s, index, value, line, wish, warnings, error);
     case setting_kind::axis: {
         const int axis = play::same_name(value, "none") ? play::no_axis
                                                   : whole_number(value, play::max_axis);
@@ -244,7 +248,7 @@ void settle_clashes(wish_type &wish, std::vector<warning_type> &warnings)
         if (drop < 0)
             return;
         warnings.push_back({wish.binding_line[drop],
-                            input_text(taken) + " is already a key of " +
+                            play::input_words(taken) + " is already a key of " +
                                 play::action_names[other] + "; this line is ignored"});
         wish.bindings[drop] = play::default_bindings[drop];
         wish.binding_line[drop] = 0;
@@ -276,6 +280,9 @@ void print_warnings(const char *file, std::vector<warning_type> &warnings, FILE 
             std::fprintf(out, "Warning: %s:%d: %s\n", name.c_str(), w.line, text.c_str());
         else
             std::fprintf(out, "Warning: %s: %s\n", name.c_str(), text.c_str());
+        if (!w.nearest.empty())
+            std::fprintf(out, "Warning: %s:%d: did you mean %s?\n", name.c_str(), w.line,
+                         w.nearest.c_str());
         ++shown;
     }
 }
@@ -369,7 +376,7 @@ int read_settings_text(const char *file, std::string_view text, FILE *out)
             continue;
         }
         const setting_type &s = settings_table[index];
-        if (!take_value(s, index, value, line_number, wish, error))
+        if (!take_value(s, index, value, line_number, wish, warnings, error))
             warnings.push_back({line_number, std::string(s.name) + ": " + error +
                                                  "; the default is kept"});
     }
@@ -433,16 +440,24 @@ std::string example_settings()
         "#\n"
         "# Keys go by SDL's names, separated by commas: a to z, 0 to 9, left, right, up,\n"
         "# down, space, tab, escape, backspace, return (the big Enter key), left shift,\n"
-        "# right ctrl, f1 to f15, [0] to [9] and enter on the keypad, comma for the comma\n"
-        "# key, and so on (docs/settings.md lists them all); alt+ or ctrl+ in front asks\n"
-        "# for that modifier as well. \"button N\" is the joystick's button N (from 0),\n"
-        "# \"other buttons\" every button no other action has, and none leaves an action\n"
-        "# without keys. A key belongs to one action only, and tab, which quits on the\n"
-        "# title screen, to back_to_title only.\n";
+        "# right ctrl, f1 to f15, [0] to [9] on the keypad, comma for the comma key, and\n"
+        "# so on (docs/settings.md lists them all); enter is both Enter keys, keypad\n"
+        "# enter the keypad's alone, and the usual other names (shift, esc, pgup, del and\n"
+        "# more) are taken too. alt+ or ctrl+ in front asks for that modifier as well.\n"
+        "# \"button N\" is the joystick's button N (from 0), \"other buttons\" every button\n"
+        "# no other action has, \"hat left\" (right, up, down) a way of its hat or d-pad,\n"
+        "# and none leaves an action without keys. A key belongs to one action only, and\n"
+        "# tab, which quits on the title screen, to back_to_title only.\n";
     for (std::size_t i = 0; i < settings_table.size(); ++i) {
         const setting_type &s = settings_table[i];
-        text += "\n" + comment_lines(s.about);
-        text += std::string(s.name) + " = " + default_text(s, int(i)) + "\n";
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) of a string added in front
+        // of another at -O3.
+        text += '\n';
+        text += comment_lines(s.about);
+        text += s.name;
+        text += " = ";
+        text += default_text(s, int(i));
+        text += '\n';
     }
     return text;
 }

@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "platform/printable.h"
 #include "platform/window_scale.h"
+#include "play/controls_card.h"
+#include "play/input.h"
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,10 +98,11 @@ bool is_option(const char *arg, const char *long_form, char letter)
 // The tail of every message about a failure to start SDL, with SDL's error text or a
 // reason of the game's own in its place. SDL's text may name a file, or hold what a
 // driver's name or a picture's header said.
-void print_error_tail(const char *error)
+// A line of the game's own may follow the error (already made printable).
+void print_error_tail(const char *error, const std::string &line_after = "")
 {
-    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n\n",
-                 printable(error).c_str());
+    std::fprintf(stderr, "The Simple DirectMedia error that occured was:\n%s\n%s%s\n",
+                 printable(error).c_str(), line_after.c_str(), line_after.empty() ? "" : "\n");
 }
 
 // Called right after the failing call, before anything else can replace SDL's text.
@@ -139,12 +143,25 @@ bool json_output = false;  // --json: a report as JSON (--verify)
 unsigned int seed_option = 0;
 bool record_given = false;  // --record FILE
 
+// At most `longest` bytes of the text, cut between UTF-8 characters, "..." after a cut.
+std::string cut_short(std::string_view text, std::size_t longest)
+{
+    if (text.size() <= longest)
+        return std::string(text);
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 // An argument not taken as written, or an option given twice where only one counts: the
-// usage on standard error, status 1 (a usage that cannot be written has nowhere to be
-// reported).
-[[noreturn]] void usage_error(const char *program_name)
+// usage on standard error, then a line naming the argument and what is wrong with it;
+// status 1 (a usage that cannot be written has nowhere to be reported).
+[[noreturn]] void usage_error(const char *program_name, const char *argument, const char *wrong)
 {
     show_usage(stderr, program_name);
+    std::fprintf(stderr, "Error: \"%s\" %s.\n", printable(cut_short(argument, 100)).c_str(),
+                 wrong);
     exit_after_output(1);
 }
 
@@ -181,12 +198,12 @@ bool is_replay_option(int argc, char **argv, int &i)
     const char *arg = argv[i];
     if (std::strcmp(arg, "--seed") == 0) {
         if (seed_given)
-            usage_error(argv[0]);
+            usage_error(argv[0], arg, "is given twice: only one counts");
         seed_option = parse_seed(option_value(argc, argv, i, "a number"));
         seed_given = true;
     } else if (std::strcmp(arg, "--record") == 0) {
         if (record_given)
-            usage_error(argv[0]);
+            usage_error(argv[0], arg, "is given twice: only one counts");
         replay_options.record_path = option_value(argc, argv, i, "a file name");
         record_given = true;
     } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0 ||
@@ -218,7 +235,7 @@ void parse_options(int argc, char **argv)
         const bool settings_option = std::strcmp(arg, "--settings") == 0 ||
                                      (std::strncmp(arg, "--settings=", 11) == 0 && arg[11] != '\0');
         if (settings_option && settings_path != nullptr)
-            usage_error(argv[0]);  // only one settings file is read
+            usage_error(argv[0], arg, "is given twice: only one settings file is read");
         if (is_replay_option(argc, argv, i)) {
             // taken with its value
         } else if (std::strcmp(arg, "--settings") == 0) {
@@ -232,7 +249,14 @@ void parse_options(int argc, char **argv)
         } else if (is_option(arg, "--help", 'h')) {
             show_version();
             note_output(std::printf("%s\n", help_text));
-            note_output(std::printf("%s\n", help_settings));
+            // Every control, with the keys the settings give it (a settings file named
+            // before --help counts; its problems are said on standard error). The page has
+            // no settings file.
+            if (has_settings_file()) {
+                note_output(std::printf("%s\n", help_settings));
+                read_settings(settings_path, stderr);
+            }
+            note_output(std::printf("%s\n", play::controls_text(has_settings_file()).c_str()));
             exit_after_output(0);
         } else if (is_option(arg, "--version", 'v')) {
             show_version();
@@ -247,7 +271,7 @@ void parse_options(int argc, char **argv)
             show_usage(stdout, argv[0]);
             exit_after_output(0);
         } else {
-            usage_error(argv[0]);
+            usage_error(argv[0], arg, "is not an option of the game");
         }
     }
     // A replay brings its own seed and is watched, not played.
@@ -295,9 +319,24 @@ bool driver_is_no_display(const char *name)
     return false;
 }
 
+// The displays named in the environment, for a reason that says what was tried:
+// "Tried DISPLAY=:1 and WAYLAND_DISPLAY=wayland-0." (each value escaped and cut short).
+std::string displays_tried()
+{
+    std::string tried;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (unset_or_empty(name))
+            continue;
+        tried += std::string(tried.empty() ? "Tried " : " and ") + name + "=" +
+                 printable(cut_short(std::getenv(name), 100));
+    }
+    return tried.empty() ? tried : tried + ".";
+}
+
 void start_video()
 {
     const char *error = nullptr;
+    std::string tried;  // a line after the reason: the displays SDL could not open
     char driver[64] = "";
     char reason[160];
     // Where no display can be opened, the classic SDL 1.2 falls back to its libcaca driver,
@@ -321,10 +360,11 @@ void start_video()
                           " \"%s\" driver)",
                           driver);
         error = reason;
+        tried = displays_tried();
     }
     if (error != nullptr) {
         std::fputs("\nError: I could not initialize video!\n", stderr);
-        print_error_tail(error);
+        print_error_tail(error, tried);
         die();
     }
 }
@@ -338,7 +378,8 @@ void open_joystick()
         return;
     }
     if (SDL_NumJoysticks() < 1) {
-        std::fputs("\nWarning: No joysticks available.\n", stderr);
+        if (!gamepads_shown_late())
+            std::fputs("\nWarning: No joysticks available.\n", stderr);
         return;
     }
     js = SDL_JoystickOpen(0);
@@ -394,6 +435,8 @@ bool picture_mode_offered()
 // new mode cannot be had, the one before is set again.
 bool reopen_display(int want_fullscreen)
 {
+    if (want_fullscreen && !fullscreen)
+        remember_window_place();  // to go back there
     SDL_Surface *display = open_display_mode(want_fullscreen);
     int now_fullscreen = want_fullscreen;
     if (display == nullptr) {
@@ -549,9 +592,20 @@ void load_background()
     render::set_background(background);
 }
 
+// While a replay plays the window names it ("Shardfield - run.sfr (replay)"): the file's
+// own name, without its folders, escaped and cut short.
 void set_caption()
 {
-    SDL_WM_SetCaption("Shardfield", "Shardfield");
+    const std::string &replay = replay_options.play_path;
+    if (replay.empty()) {
+        SDL_WM_SetCaption("Shardfield", "Shardfield");
+        return;
+    }
+    const std::size_t slash = replay.find_last_of('/');
+    const std::string name = cut_short(replay.substr(slash == std::string::npos ? 0 : slash + 1), 60);
+    const std::string caption = "Shardfield - " + printable(name) +
+                                (replay_options.timedemo ? " (timedemo)" : " (replay)");
+    SDL_WM_SetCaption(caption.c_str(), "Shardfield");
 }
 
 // The random seed: the wall clock in milliseconds, cut to 32 bits. SDL's tick count is
@@ -603,13 +657,15 @@ void setup(int argc, char **argv)
     read_settings(settings_path, stderr);
     if (display_settings.fullscreen)
         fullscreen = 1;
-    unsigned int seed = seed_given ? seed_option : start_seed(wall_clock_seed());
+    unsigned int seed = seed_given ? seed_option : wall_clock_seed();
     prepare_replay(seed);  // a replay to play brings its own
     // The only seeding: every random choice follows from it.
     std::srand(seed);
     apply_presentation_defaults();  // sdl12-compat reads its scale method in SDL_Init
     start_video();
     open_joystick();
+    play::set_dpad_buttons(dpad_way);
+    play::set_card_hook(controls_card_shower());
     open_display();
     load_background();
     seticon();

@@ -1,6 +1,8 @@
 #include "title/title.h"
 
+#include "play/controls_card.h"
 #include "play/input.h"
+#include "play/pause.h"
 #include "play/window.h"
 #include "play/world.h"
 #include "render/font.h"
@@ -21,6 +23,23 @@ int done = 0;
 int quit = 0;
 
 namespace {
+
+int card_repaint = 0;  // the card must be drawn (again) over the still title and shown
+
+void open_title_card()
+{
+    play::open_card();
+    card_repaint = 1;
+}
+
+// The press that closes the card does nothing else; the title goes on from where it stood.
+void close_title_card()
+{
+    play::close_card();
+    card_repaint = 0;
+    play::draw_held_frame();
+    play::release_frame();
+}
 
 constexpr int snap_reach_x = 8;  // a letter is caught within 8 pixels of its slot ...
 constexpr int snap_reach_y = 8;  // ... on both axes at once
@@ -170,9 +189,14 @@ void handle_event(const SDL_Event &event)
     case SDL_ACTIVEEVENT:
         play::note_active_event(event.active);  // nothing is at stake: no pause here
         break;
+    case SDL_VIDEOEXPOSE:
+        card_repaint = play::card_open;  // otherwise the next frame is drawn anyway
+        break;
     case SDL_KEYDOWN: {
         const SDL_keysym &key = event.key.keysym;
-        if (play::is_fullscreen_key(key)) {  // Alt+Return switches and does not play
+        if (play::card_open) {
+            close_title_card();
+        } else if (play::is_fullscreen_key(key)) {  // Alt+Return switches and does not play
             render::toggle_fullscreen();
         } else if (key.sym == SDLK_TAB) {
             done = 1;
@@ -183,13 +207,22 @@ void handle_event(const SDL_Event &event)
         } else if (key.sym == SDLK_BACKSPACE || key.sym == SDLK_RETURN ||
                    key.sym == SDLK_KP_ENTER || key.sym == SDLK_SPACE) {
             done = 1;
+        } else if (play::opens_card(key.sym, play::input_context::title) && !done) {
+            open_title_card();
         }
         break;
     }
     case SDL_JOYBUTTONDOWN:
-        done = 1;
+        if (play::card_open)
+            close_title_card();
+        else
+            done = 1;
         break;
     case SDL_MOUSEBUTTONDOWN: {
+        if (play::card_open) {
+            close_title_card();
+            break;
+        }
         const int x = event.button.x;
         const int y = event.button.y;
         if (inside(start_box, x, y)) {
@@ -223,6 +256,8 @@ void begin_title()
     frame = 0;
     done = 0;
     quit = 0;
+    card_repaint = 0;
+    play::close_card();
     render::forget_drawn_areas();  // the first frame clears the whole screen
     // A letter that starts on its slot would never be caught by the snap, which needs
     // speed; it counts as home from the start so the logo always settles.
@@ -232,13 +267,31 @@ void begin_title()
             ++letters_home;
 }
 
-void title_frame()
+// The still title under the card: drawn again over the held frame, when it must be.
+bool card_frame()
 {
+    if (!play::card_open || !card_repaint)
+        return false;
+    card_repaint = 0;
+    play::draw_held_frame();
+    if (play::card_shown_elsewhere())
+        return false;
+    play::draw_card();
+    return true;
+}
+
+bool title_frame()
+{
+    SDL_Event event;
+    if (play::card_open) {  // nothing moves: the events only
+        while (play::poll_event(event, play::input_context::title))
+            handle_event(event);
+        return card_frame();
+    }
     ++frame;
     move_outline();
 
     // Every waiting event is taken, also after one has ended the call: effects add up.
-    SDL_Event event;
     while (play::poll_event(event, play::input_context::title))
         handle_event(event);
 
@@ -248,6 +301,18 @@ void title_frame()
                 ++letters_home;
 
     draw_frame();
+    // Opened in this frame: over this frame, which stays as it is under the card.
+    if (play::card_open) {
+        play::hold_frame();
+        card_frame();
+    }
+    return true;
+}
+
+void title_frame_shown()
+{
+    if (play::card_open)
+        play::draw_held_frame();
 }
 
 bool title_done()
@@ -280,12 +345,19 @@ int title()
             continue;
         }
         const Uint32 start = SDL_GetTicks();
-        title_frame();
-        render::show_frame();
+        if (title_frame()) {
+            render::show_frame();
+            title_frame_shown();
+        }
+        if (play::card_open) {
+            play::idle_wait();  // nothing moves under the card
+            continue;
+        }
         const Uint32 spent = SDL_GetTicks() - start;
         if (spent < Uint32(frame_ms))
             play::frame_delay(frame_ms - spent);
     } while (!done);
+    play::close_card();
     return quit;
 }
 

@@ -2,7 +2,8 @@
 // loop; begin_title() and title_frame() are its start and its body without the flip and
 // the pacing, for tests. Owns the state of one title call; reads score, high and
 // game_pending and may clear game_pending. Touches no other game state; it follows the
-// window (play/window: no frames while minimised) and switches full screen (render).
+// window (play/window: no frames while minimised), switches full screen (render) and opens
+// the controls card (play/controls_card), under which it stands still.
 #pragma once
 
 #include <SDL.h>
@@ -45,7 +46,12 @@ extern int quit;           // 1 when the player asked to quit the program
 
 int title();         // 1 when the player asked to quit, 0 when a game is to be played
 void begin_title();  // the random start of a call
-void title_frame();  // one frame: events in, frame drawn into the screen
+// One frame: events in, frame drawn into the screen; true when it holds something new to
+// show. While the controls card is open the title stands still under it: only the events
+// are taken (and the card drawn again when it must be).
+bool title_frame();
+// After a frame was shown: the controls card taken off the picture again (play/game's).
+void title_frame_shown();
 // While the window is minimised, in place of a frame: the events in, then a wait.
 void idle_while_minimised();
 bool title_done();   // the done flag of the current call

@@ -3,7 +3,7 @@
 The viewer's keys never reach the replayed game: P shows "PAUSED" over the frame and holds
 the playback, P again goes on, F11 and Alt+Return switch full screen and back, the game's
 own keys (arrows, Return, Space, Tab, Backspace, a click) do nothing; the playback still
-ends verified, with status 0. Escape, and closing the window, stop it with status 0.
+ends verified, with status 0. The window's caption names the replay. Escape, and closing the window, stop it with status 0.
 Usage: replay_viewer.py PATH_TO_SHARDFIELD PATH_TO_REPLAY"""
 import os
 import subprocess
@@ -20,7 +20,10 @@ PAUSED_BOX = (171, 116, 140, 44)  # where "PAUSED" stands, in game pixels
 
 
 def start(game, replay, env, x, work):
-    return start_game(game, ["--replay", replay], env, x, work, stdout=subprocess.PIPE)
+    """The viewer's window, which names the replay it plays."""
+    caption = f"Shardfield - {os.path.basename(replay)} (replay)"
+    return start_game(game, ["--replay", replay], env, x, work, stdout=subprocess.PIPE,
+                      caption=caption)
 
 
 def key(name, env, window):

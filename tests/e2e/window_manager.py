@@ -5,7 +5,8 @@ the largest whole scale that fits, centred on black, read from the window itself
 - its class is the desktop entry's StartupWMClass, so that docks match the two;
 - maximised, back, resized to 1000 x 700 (scale 2), 700 x 400 (scale 1) and 300 x 200
   (the window grows back to 480 x 272);
-- F11: full screen at scale 2, centred; F11: the window again;
+- F11: full screen at scale 2, centred; F11: the window again; moved, F11 and F11: the
+  window back where it was;
 - the window manager killed (its check window's id stays on the root), then F11: full
   screen all the same, not the picture's top-left corner; F11: the window, centred;
 - and on 1920 x 1080, --fullscreen: scale 3.
@@ -43,6 +44,17 @@ def wait_for_new_size(window, old, what, seconds=20):
             return size
         time.sleep(0.1)
     sys.exit(f"FAIL: {what}: the window stayed {old}")
+
+
+def wait_for_new_place(window, old, what, seconds=20):
+    """The window's geometry once it has moved away from old."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        now = geometry(window)
+        if now[:2] != old[:2]:
+            return now
+    sys.exit(f"FAIL: {what}: the window stayed at {old[:2]}")
 
 
 def expect_window_picture(x, window, size, what):
@@ -124,6 +136,16 @@ def main():
             wait_for_picture(x, root, 2, 160, 128, "full screen")
             key("F11", env, window)
             expect_window_picture(x, window, (480, 272), "back from full screen")
+
+            # Moved, then full screen and back: where it was, not in the screen's corner.
+            before = geometry(window)
+            subprocess.run(["xdotool", "windowmove", str(window.id), "120", "90"], env=env,
+                           check=True)
+            placed = wait_for_new_place(window, before, "moved")
+            key("F11", env, window)
+            wait_for_picture(x, root, 2, 160, 128, "full screen from the moved window")
+            key("F11", env, window)
+            wait_for_geometry(window, placed, "back from full screen, where it was")
 
             manager.kill()  # the check window's id stays on the root window
             manager.wait()

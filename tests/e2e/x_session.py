@@ -66,16 +66,17 @@ def find_window(x, name):
     return None
 
 
-def start_game(game, args, env, x, work, seconds=60, stdout=subprocess.DEVNULL):
-    """Starts the game and waits for its window (long enough for a loaded machine or a
-    sanitizer build). Returns the game's process and its window."""
+def start_game(game, args, env, x, work, seconds=60, stdout=subprocess.DEVNULL,
+               caption="Shardfield"):
+    """Starts the game and waits for its window, found by its caption (long enough for a
+    loaded machine or a sanitizer build). Returns the game's process and its window."""
     player = subprocess.Popen([game, *args], env=env, stdout=stdout, text=True,
                               stderr=open(os.path.join(work, "stderr"), "w"))
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if player.poll() is not None:
             sys.exit(f"FAIL: the game ended with status {player.returncode}")
-        window = find_window(x, "Shardfield")
+        window = find_window(x, caption)
         if window is not None:
             return player, window
         time.sleep(0.1)

@@ -3,6 +3,7 @@
 // fires...) while the key the action had before is held back; key names are SDL's.
 #include "play/controls.h"
 #include "play/game.h"
+#include "play/input.h"
 #include "play/world.h"
 #include "play_fixture.h"
 #include "render/target.h"
@@ -289,4 +290,114 @@ TEST_F(ControlsTest, KeyNamesAreSDLs)
     EXPECT_EQ(key_by_name("leftshift"), SDLK_UNKNOWN);
     EXPECT_EQ(key_by_name(""), SDLK_UNKNOWN);
     EXPECT_EQ(key_by_name("A"), SDLK_a);
+}
+
+namespace {
+
+// What reaches the loop asking for the events waiting now, each as "down KEY", "up KEY",
+// "button-down B" or "button-up B".
+std::vector<std::string> taken(input_context context)
+{
+    std::vector<std::string> seen;
+    SDL_Event e;
+    while (poll_event(e, context)) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+            seen.push_back(std::string(e.type == SDL_KEYDOWN ? "down " : "up ") +
+                           key_name(e.key.keysym.sym));
+        else if (e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP)
+            seen.push_back(std::string(e.type == SDL_JOYBUTTONDOWN ? "button-down " : "button-up ") +
+                           std::to_string(e.jbutton.button));
+        else
+            seen.push_back("event " + std::to_string(e.type));
+    }
+    return seen;
+}
+
+using names = std::vector<std::string>;
+
+// The d-pad of a standard gamepad in the browser: buttons 12 to 15.
+int test_dpad(const SDL_JoyButtonEvent &button)
+{
+    switch (button.button) {
+    case 12: return SDL_HAT_UP;
+    case 14: return SDL_HAT_LEFT;
+    case 15: return SDL_HAT_RIGHT;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+// The joystick's hat reaches the loops as the keys and buttons of the actions bound to its
+// ways: by default left and right turn, as the arrow keys; a release is the release of what
+// its press became; the title has none of it.
+TEST_F(ControlsTest, TheHatArrivesAsTheKeysOfItsActions)
+{
+    use_settings("");
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_LEFT)));
+    EXPECT_EQ(taken(input_context::game), (names{"down left"}));
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_RIGHTUP)));  // swung across: let go first
+    EXPECT_EQ(taken(input_context::game), (names{"up left", "down right"}));
+    ASSERT_TRUE(push_event(joy_hat_event(1, SDL_HAT_CENTERED)));  // only the first hat is read
+    EXPECT_EQ(taken(input_context::game), names{});
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_CENTERED)));
+    EXPECT_EQ(taken(input_context::game), (names{"up right"}));
+
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_LEFT)));
+    EXPECT_EQ(taken(input_context::title), names{}) << "the title does not turn";
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_CENTERED)));
+    EXPECT_EQ(taken(input_context::game), names{}) << "nor is its release anything";
+
+    // Bound elsewhere: as that action's button (thrust, pause) or key.
+    use_settings("thrust = hat up\npause = hat down\nrotate_left = a\n");
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_LEFTUP)));
+    EXPECT_EQ(taken(input_context::game), (names{"button-down 0"}));
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_DOWN)));
+    EXPECT_EQ(taken(input_context::game), (names{"button-up 0", "down p"}));
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_CENTERED)));
+    EXPECT_EQ(taken(input_context::title), (names{"up p"})) << "released where it was pressed";
+}
+
+// In the game the hat turns the ship as the stick does.
+TEST_F(ControlsTest, TheHatTurnsTheShip)
+{
+    use_settings("");
+    fresh_game();
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_LEFT)));
+    frames(3);
+    EXPECT_EQ(angle, 90 + 3 * 8);
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_RIGHT)));
+    frames(1);
+    EXPECT_EQ(angle, 90 + 2 * 8);
+    ASSERT_TRUE(push_event(joy_hat_event(0, SDL_HAT_CENTERED)));
+    frames(2);
+    EXPECT_EQ(angle, 90 + 2 * 8);
+    EXPECT_EQ(turn_left + turn_right, 0);
+}
+
+// A d-pad given as buttons (the browser's standard gamepad): each is still its button (the
+// other buttons' back into play, any button on the title) and also the hat's way.
+TEST_F(ControlsTest, ADpadOfButtonsIsItsButtonsAndTheHat)
+{
+    use_settings("");
+    set_dpad_buttons(test_dpad);
+    ASSERT_TRUE(push_event(joy_button_event(14, SDL_JOYBUTTONDOWN)));
+    ASSERT_TRUE(push_event(joy_button_event(14, SDL_JOYBUTTONUP)));
+    ASSERT_TRUE(push_event(joy_button_event(12, SDL_JOYBUTTONDOWN)));  // a way nothing has
+    ASSERT_TRUE(push_event(joy_button_event(13, SDL_JOYBUTTONDOWN)));  // no way of the hat
+    EXPECT_EQ(taken(input_context::game), (names{"button-down 14", "down left", "button-up 14",
+                                                 "up left", "button-down 12", "button-down 13"}));
+    ASSERT_TRUE(push_event(joy_button_event(15, SDL_JOYBUTTONDOWN)));
+    EXPECT_EQ(taken(input_context::title), (names{"button-down 15"}));
+
+    fresh_game();
+    ASSERT_TRUE(push_event(joy_button_event(14, SDL_JOYBUTTONDOWN)));
+    frames(2);
+    EXPECT_EQ(angle, 90 + 2 * 8);
+    EXPECT_EQ(force_respawn, 1) << "still one of the other buttons";
+    ASSERT_TRUE(push_event(joy_button_event(14, SDL_JOYBUTTONUP)));
+    frames(1);
+    EXPECT_EQ(angle, 90 + 2 * 8);
+    EXPECT_EQ(force_respawn, 0);
+    set_dpad_buttons(nullptr);
 }

@@ -23,15 +23,6 @@ bool in_text_box(int px, int py)
     return px >= paused_x - 1 && px <= right && py >= paused_y - 1 && py <= bottom;
 }
 
-std::vector<Uint32> pixels_of(SDL_Surface *s)
-{
-    std::vector<Uint32> out;
-    for (int py = 0; py < s->h; ++py)
-        for (int px = 0; px < s->w; ++px)
-            out.push_back(read_pixel(s, px, py));
-    return out;
-}
-
 int reopened_with = -1;  // the full-screen state the fake re-open was asked for
 
 bool fake_reopen(int want)

@@ -403,6 +403,34 @@ TEST_F(ReplaySession, AReplayHoldsTheGamesKeysWhateverThePlayerPressed)
     EXPECT_EQ(replayed.frames, plain.frames);
 }
 
+// The controls card, opened on the title and in play with keys of the player's own, is no
+// part of what the replay checks: watched with other keys (whose card differs), the replay
+// plays back verified, frame for frame.
+TEST_F(ReplaySession, TheControlsCardIsNoPartOfTheProof)
+{
+    write_state();
+    const std::string path = home + "/card.sfr";
+    std::vector<scripted_event> script = session_script();
+    for (const scripted_event &e : {scripted_event{5, key(SDLK_F1)}, scripted_event{8, key(SDLK_a)},
+                                    scripted_event{222, key(SDLK_F1)},
+                                    scripted_event{226, key(SDLK_q)}})
+        script.push_back(e);
+    FILE *quiet = std::fopen("/dev/null", "w");
+    ASSERT_EQ(shardfield::read_settings_text("keys.ini", "fire = x\n", quiet), 0);
+    std::fclose(quiet);
+    const session recorded = record(4242, path, script);
+    shardfield::reset_settings();
+    EXPECT_EQ(recorded.states[6].paused, 0);
+    EXPECT_EQ(recorded.states[223].paused, play::pause_by_card);
+    EXPECT_EQ(recorded.states[227].paused, 0);
+
+    std::remove((home + "/.shardfield-state").c_str());
+    const session replayed = play_back(path, {});
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.frames, recorded.frames);
+    EXPECT_EQ(replayed.states, recorded.states);
+}
+
 // A copy of the replay asked for mid-game (the page's "save the replay") is a whole replay
 // of the run so far: it plays back verified, frame for frame, and ends where it was taken
 // while the recording goes on to its own end.

@@ -37,6 +37,23 @@ const std::string usage =
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
+// The usage after an argument that is no option, then a line naming it.
+std::string usage_for(const std::string &argument)
+{
+    return usage + "Error: \"" + argument + "\" is not an option of the game.\n";
+}
+
+// The usage after an option given again, then a line naming it.
+std::string usage_twice(const std::string &option)
+{
+    return usage + "Error: \"" + option + "\" is given twice: only one counts.\n";
+}
+
+std::string usage_twice_settings(const std::string &option)
+{
+    return usage + "Error: \"" + option + "\" is given twice: only one settings file is read.\n";
+}
+
 const std::string controls =
     "Keyboard controls:\n"
     "  Left/Right - Rotate ship\n"
@@ -57,6 +74,26 @@ const std::string controls =
 const std::string help_settings =
     "Keys, joystick and window: ~/.config/shardfield/settings.ini, or the file\n"
     "given with \"--settings FILE\" (see \"man 6 shardfield\").\n\n";
+
+// Then every control with its keys as the settings have them: here the defaults.
+const std::string bound_controls =
+    "Controls in play (as the settings have them):\n"
+    "  turn left:          left, hat left, stick left\n"
+    "  turn right:         right, hat right, stick right\n"
+    "  thrust:             up, button 0\n"
+    "  fire:               return, space, button 1\n"
+    "  back into play:     left shift, right shift, other buttons\n"
+    "  back to the title:  tab, escape\n"
+    "  pause:              p, pause\n"
+    "  full screen:        f11, alt+return, alt+keypad enter\n"
+    "  controls:           f1\n"
+    "\n"
+    "Controls on the title screen:\n"
+    "  play:               backspace, return, keypad enter, space, any button\n"
+    "  new game:           n\n"
+    "  full screen:        f11, alt+return, alt+keypad enter\n"
+    "  quit:               tab\n"
+    "  controls:           f1, escape\n\n";
 
 const std::string no_joystick = "\nWarning: No joysticks available.\n";
 
@@ -128,20 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FullScreenThenVersion", {"-f", "--version"}, Stream::out, version_text, 0},
         // Nothing after an informational option is looked at.
         OptionCase{"VersionThenHelp", {"--version", "--help"}, Stream::out, version_text, 0},
-        OptionCase{"ShortLettersRunTogether", {"-fq"}, Stream::err, usage, 1},
-        OptionCase{"DoubledLetter", {"-ff"}, Stream::err, usage, 1},
-        OptionCase{"LongFormInCapitals", {"--HELP"}, Stream::err, usage, 1},
-        OptionCase{"ShortFormInCapitals", {"-H"}, Stream::err, usage, 1},
-        OptionCase{"LongFormWithValue", {"--help=yes"}, Stream::err, usage, 1},
-        OptionCase{"LoneDash", {"-"}, Stream::err, usage, 1},
-        OptionCase{"TwoDashesAlone", {"--"}, Stream::err, usage, 1},
-        OptionCase{"DashWithOtherLetter", {"-x"}, Stream::err, usage, 1},
-        OptionCase{"EmptyArgument", {""}, Stream::err, usage, 1},
-        OptionCase{"PlainWord", {"word"}, Stream::err, usage, 1},
-        OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage, 1},
-        OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage, 1},
-        OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err, usage,
-                   1},
+        OptionCase{"ShortLettersRunTogether", {"-fq"}, Stream::err, usage_for("-fq"), 1},
+        OptionCase{"DoubledLetter", {"-ff"}, Stream::err, usage_for("-ff"), 1},
+        OptionCase{"LongFormInCapitals", {"--HELP"}, Stream::err, usage_for("--HELP"), 1},
+        OptionCase{"ShortFormInCapitals", {"-H"}, Stream::err, usage_for("-H"), 1},
+        OptionCase{"LongFormWithValue", {"--help=yes"}, Stream::err, usage_for("--help=yes"), 1},
+        OptionCase{"LoneDash", {"-"}, Stream::err, usage_for("-"), 1},
+        OptionCase{"TwoDashesAlone", {"--"}, Stream::err, usage_for("--"), 1},
+        OptionCase{"DashWithOtherLetter", {"-x"}, Stream::err, usage_for("-x"), 1},
+        OptionCase{"EmptyArgument", {""}, Stream::err, usage_for(""), 1},
+        OptionCase{"PlainWord", {"word"}, Stream::err, usage_for("word"), 1},
+        OptionCase{"OptionNameWithoutDashes", {"help"}, Stream::err, usage_for("help"), 1},
+        OptionCase{"JunkThenHelp", {"junk", "--help"}, Stream::err, usage_for("junk"), 1},
+        OptionCase{"JunkBetweenFlagAndVersion", {"-f", "junk", "--version"}, Stream::err,
+                   usage_for("junk"), 1},
         // The replays' options are refused before anything is opened.
         OptionCase{"SeedTooLarge", {"--seed", "4294967296"}, Stream::err,
                    "Error: --seed takes a number from 0 to 4294967295, not \"4294967296\"\n", 1},
@@ -169,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Stream::err,
                    "/nonexistent/a\\x9b2J\\xc2\\x9b.tmp-XXXXXX: No such file or directory\n"
                    "Error: cannot record a replay as /nonexistent/a\\x9b2J\\xc2\\x9b\n", 1},
+        OptionCase{"ArgumentWithControls", {"-\x1b[2J"}, Stream::err, usage_for("-\\x1b[2J"), 1},
         OptionCase{"SeedWithControls", {"--seed", "1\x1b[2J"}, Stream::err,
                    "Error: --seed takes a number from 0 to 4294967295, not \"1\\x1b[2J\"\n", 1},
         // An informational option ends the program before any replay is looked at.
@@ -176,16 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
                    version_text, 0},
         // An option that takes a value counts once: given again, even with the same value
         // or in its other form, it prints the usage. The flags may come again.
-        OptionCase{"RecordTwice", {"--record", "a", "--record", "b"}, Stream::err, usage, 1},
+        OptionCase{"RecordTwice", {"--record", "a", "--record", "b"}, Stream::err,
+                   usage_twice("--record"), 1},
         OptionCase{"RecordTwiceToOneFile", {"--record", "a", "--record", "a"}, Stream::err,
-                   usage, 1},
-        OptionCase{"SeedTwice", {"--seed", "1", "--seed", "2"}, Stream::err, usage, 1},
-        OptionCase{"SettingsTwice", {"--settings", "a", "--settings", "b"}, Stream::err, usage,
-                   1},
+                   usage_twice("--record"), 1},
+        OptionCase{"SeedTwice", {"--seed", "1", "--seed", "2"}, Stream::err,
+                   usage_twice("--seed"), 1},
+        OptionCase{"SettingsTwice", {"--settings", "a", "--settings", "b"}, Stream::err,
+                   usage_twice_settings("--settings"), 1},
         OptionCase{"SettingsInBothForms", {"--settings=a", "--settings", "a"}, Stream::err,
-                   usage, 1},
+                   usage_twice_settings("--settings"), 1},
         OptionCase{"SettingsTwiceThenVersion", {"--settings=a", "--settings=b", "-v"},
-                   Stream::err, usage, 1},
+                   Stream::err, usage_twice_settings("--settings=b"), 1},
         OptionCase{"FlagsTwiceThenVersion", {"-f", "-f", "-q", "-q", "-v"}, Stream::out,
                    version_text, 0}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
@@ -204,17 +244,19 @@ TEST(CommandLineOutput, OutputThatCannotBeWrittenIsAFailure)
     const output_case cases[] = {
         {{"--version"}, full}, {{"-v"}, full},      {{"--help"}, full},
         {{"-h", "junk"}, full}, {{"--usage"}, full}, {{"-u"}, full},
-        {{"--copying"}, full}, {{"-c"}, full},      {{"-x"}, usage},
+        {{"--copying"}, full}, {{"-c"}, full},      {{"-x"}, usage_for("-x")},
     };
+    const std::string home = make_temp_home();
     for (const output_case &c : cases) {
         SCOPED_TRACE(c.args[0]);
         ProgramSetup setup;
-        setup.env = {no_video};
+        setup.env = {no_video, {"HOME", home}};
         setup.stdout_path = "/dev/full";
         const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, c.args, setup);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
+    remove_tree(home);
 }
 
 // The program's own name, as it was started, goes into the usage escaped.
@@ -239,7 +281,10 @@ TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--help", "junk"}, {"-q", "-h", "-x"}}) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        const ProgramRun run = run_program(SHARDFIELD_EXE, program_name, args, {no_video});
+        const std::string home = make_temp_home();
+        const ProgramRun run =
+            run_program(SHARDFIELD_EXE, program_name, args, {no_video, {"HOME", home}});
+        remove_tree(home);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         const std::vector<std::string> lines = split_lines(run.out);
@@ -250,8 +295,33 @@ TEST(CommandLineHelp, PrintsVersionCreditsAndControls)
         EXPECT_NE(lines[3].find("Music"), std::string::npos) << lines[3];
         EXPECT_EQ(run.out.substr(lines[0].size() + lines[1].size() + lines[2].size() +
                                  lines[3].size()),
-                  "\n" + controls + "\n" + help_settings);
+                  "\n" + controls + "\n" + help_settings + bound_controls);
     }
+}
+
+// The help's controls are those the settings give, a settings file named before --help
+// included; what is wrong in it is said on standard error.
+TEST(CommandLineHelp, ListsTheControlsAsTheSettingsHaveThem)
+{
+    const std::string home = make_temp_home();
+    const std::string settings = home + "/keys.ini";
+    std::ofstream(settings) << "fire = x, spcae\nrotate_left = a\nturn_axis = 2\n"
+                               "back_to_title = tab\nnew_game = escape, f1\n";
+    const ProgramRun run = run_program(SHARDFIELD_EXE, program_name,
+                                       {"--settings", settings, "--help"},
+                                       {no_video, {"HOME", home}});
+    remove_tree(home);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Warning: " + settings + ":1: fire: no key is called \"spcae\"; left out, "
+                       "the line's other keys count\nWarning: " + settings +
+                       ":1: did you mean space?\n");
+    for (const char *line : {"  turn left:          a, axis 2 left\n",
+                             "  turn right:         right, hat right, axis 2 right\n",
+                             "  fire:               x\n",
+                             "  new game:           escape, f1\n",
+                             "  controls:           f1\n\nControls on the title screen:\n",
+                             "  quit:               tab\n  controls:           none\n\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
 // The licence notice: after the version line, two blocks, the first opening with an
@@ -438,6 +508,10 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
     // "*" stands for the driver SDL fell back to, which depends on the SDL.
     const std::string bad_display_reason =
         "no display found (none could be opened; SDL fell back to its \"*\" driver)";
+    // Then the displays that were tried, each value escaped.
+    const std::string fell_back = bad_display_reason + "\nTried DISPLAY=:65001.";
+    const std::string fell_back_both =
+        bad_display_reason + "\nTried DISPLAY=:65001 and WAYLAND_DISPLAY=none\\x1b[0m.";
     struct display_case {
         const char *name;
         std::vector<std::pair<std::string, std::string>> env;
@@ -450,7 +524,9 @@ TEST(StartUpFailure, NoDisplayIsFatalUnlessADriverIsAskedFor)
         {"an empty driver name", {{"SDL_VIDEODRIVER", ""}}, unset_reason,
          "No available video device"},
         {"empty display names", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, unset_reason},
-        {"a display that is not there", {{"DISPLAY", ":65001"}}, bad_display_reason},
+        {"a display that is not there", {{"DISPLAY", ":65001"}}, fell_back},
+        {"two displays that are not there",
+         {{"DISPLAY", ":65001"}, {"WAYLAND_DISPLAY", "none\x1b[0m"}}, fell_back_both},
         {"a driver that shows nothing asked for", {{"SDL_VIDEODRIVER", "dummy"}}, ""},
     };
     // Started from a terminal, or from a service or a CI job with no TERM at all: the

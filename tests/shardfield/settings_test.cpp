@@ -164,17 +164,19 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
          "fullscreen_scale: \"stretch\" is not whole or fill; the default is kept"},
         {"turn_axis = 256", "turn_axis: \"256\" is not none or an axis from 0 to 255; the default is kept"},
         {"fire = blorp", "fire: no key is called \"blorp\"; the default is kept"},
-        {"fire = x, alt+", "fire: no key is called \"alt+\"; the default is kept"},
+        {"fire = alt+", "fire: no key is called \"alt+\"; the default is kept\n"
+                        "Warning: my.ini:2: did you mean alt?"},
+        {"fire = ,", "fire: an empty item in the list (the comma key is written comma); the "
+                     "default is kept\nWarning: my.ini:2: fire: an empty item in the list (the "
+                     "comma key is written comma); the default is kept"},
+        {"fire = tab",
+         "fire: tab quits on the title screen: only back_to_title can have it; the default is kept"},
         {"fire = button 256", "fire: \"button 256\": joystick buttons go from 0 to 255; the default is kept"},
         {"fire = button one", "fire: \"button one\": joystick buttons go from 0 to 255; the default is kept"},
         {"fire = button 99999999999",  // no overflow on the way
          "fire: \"button 99999999999\": joystick buttons go from 0 to 255; the default is kept"},
         {"fire =", "fire: no keys given (write none for no keys at all); the default is kept"},
-        {"fire = a,,b",
-         "fire: an empty item in the list (the comma key is written comma); the default is kept"},
         {"fire = a, b, c, d, e, f, g, h, i", "fire: more than 8 keys and buttons; the default is kept"},
-        {"fire = x, tab",
-         "fire: tab quits on the title screen: only back_to_title can have it; the default is kept"},
         {"new_game = space",
          "new_game: space plays on the title screen and cannot start a new game; the default is kept"},
         {"toggle_fullscreen = return",
@@ -200,13 +202,121 @@ TEST_F(Settings, EachBadLineIsWarnedAboutAndKeepsItsDefault)
         const std::string printed =
             read(std::string("turn_axis = 2\n") + c.line + "\nback_to_title = q\n");
         EXPECT_EQ(printed, std::string("Warning: my.ini:2: ") + c.warning + "\n");
-        EXPECT_EQ(problems, 1);
+        EXPECT_EQ(problems, std::string(c.line) == "fire = ," ? 2 : 1);
         // The line's setting is as before it, the lines around it are taken.
         EXPECT_EQ(play::turn_axis, 2);
         EXPECT_EQ(keys(action::back_to_title), "q");
         play::bindings[int(action::back_to_title)] = play::default_bindings[int(action::back_to_title)];
         play::turn_axis = play::default_turn_axis;
         EXPECT_TRUE(all_defaults());
+    }
+}
+
+// An item of a list that names nothing is left out, with a warning and the name it was
+// perhaps meant to be; the rest of the list counts. Only when nothing is left does the
+// action keep its default.
+TEST_F(Settings, ABadItemIsLeftOutAndTheRestOfTheListCounts)
+{
+    struct Case {
+        const char *line;
+        const char *fire;      // fire's keys then
+        const char *warnings;  // each line after "Warning: my.ini:1: "
+    };
+    const Case cases[] = {
+        {"fire = x, spcae", "x",
+         "fire: no key is called \"spcae\"; left out, the line's other keys count\n"
+         "did you mean space?\n"},
+        {"fire = x, alt+retrun", "x",
+         "fire: no key is called \"retrun\"; left out, the line's other keys count\n"
+         "did you mean alt+return?\n"},
+        {"fire = a,,b", "a,b",
+         "fire: an empty item in the list (the comma key is written comma); left out, the "
+         "line's other keys count\n"},
+        {"fire = x, tab", "x",
+         "fire: tab quits on the title screen: only back_to_title can have it; left out, the "
+         "line's other keys count\n"},
+        {"fire = x, button 300, qwertyuiop", "x",
+         "fire: \"button 300\": joystick buttons go from 0 to 255; left out, the line's other "
+         "keys count\n"
+         "fire: no key is called \"qwertyuiop\"; left out, the line's other keys count\n"},
+        {"fire = spcae, escpae", "return,space,b1",
+         "fire: no key is called \"spcae\"; the default is kept\ndid you mean space?\n"
+         "fire: no key is called \"escpae\"; the default is kept\ndid you mean escape?\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        shardfield::reset_settings();
+        std::string expected;
+        for (std::string rest = c.warnings; !rest.empty(); rest.erase(0, rest.find('\n') + 1))
+            expected += "Warning: my.ini:1: " + rest.substr(0, rest.find('\n') + 1);
+        EXPECT_EQ(read(std::string(c.line) + "\n"), expected);
+        EXPECT_EQ(keys(action::fire), c.fire);
+    }
+    // "enter" is two keys, both the title's own: nothing of the list is left.
+    shardfield::reset_settings();
+    EXPECT_EQ(read("new_game = enter\n"),
+              "Warning: my.ini:1: new_game: return plays on the title screen and cannot start a "
+              "new game; the default is kept\n"
+              "Warning: my.ini:1: new_game: keypad enter plays on the title screen and cannot "
+              "start a new game; the default is kept\n");
+    EXPECT_EQ(keys(action::new_game), "n");
+}
+
+// Besides SDL's names, the names players write: each one line that needs no warning.
+TEST_F(Settings, TheNamesPlayersWriteAreTaken)
+{
+    struct Case {
+        const char *value;
+        const char *keys;  // as the settings file writes them
+    };
+    const Case cases[] = {
+        {"enter", "return, keypad enter"},
+        {"Enter", "return, keypad enter"},
+        {"keypad enter", "keypad enter"},
+        {"kp_enter", "keypad enter"},
+        {"alt+enter", "alt+return, alt+keypad enter"},
+        {"return", "return"},
+        {"shift", "left shift, right shift"},
+        {"ctrl", "left ctrl, right ctrl"},
+        {"esc", "escape"},
+        {"ESC", "escape"},
+        {"pgup", "page up"},
+        {"page-down", "page down"},
+        {"spacebar", "space"},
+        {"space bar", "space"},
+        {"left_shift", "left shift"},
+        {"LeftShift", "left shift"},
+        {"rshift", "right shift"},
+        {"arrow right", "right"},
+        {"left arrow", "left"},
+        {"del", "delete"},
+        {"capslock", "caps lock"},
+        {"keypad 5", "[5]"},
+        {"kp5", "[5]"},
+        {"numpad plus", "[+]"},
+        {"period", "."},
+        {"minus", "-"},
+        {"equals", "equals"},  // SDL's name, the keypad's =, stays as SDL has it
+        {"-", "-"},
+        {"_", "_"},
+        {"hat left", "hat left"},
+        {"d-pad up", "hat up"},
+        {"dpad right", "hat right"},
+        {"shift, left shift", "left shift, right shift"},  // the same key twice counts once
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        shardfield::reset_settings();
+        // Every other action without keys: none of them is taken from another.
+        EXPECT_EQ(read("rotate_left = none\nrotate_right = none\nthrust = none\nfire = none\n"
+                       "back_into_play = none\nback_to_title = none\ntoggle_fullscreen = none\n"
+                       "pause = " + std::string(c.value) + "\n"),
+                  "");
+        const play::binding_type &b = play::bindings[int(action::pause)];
+        std::string text;
+        for (int i = 0; i < b.count; ++i)
+            text += (i > 0 ? ", " : "") + play::input_words(b.inputs[i]);
+        EXPECT_EQ(text, c.keys);
     }
 }
 

@@ -31,6 +31,16 @@ SDL_Event joy_axis_event(Uint8 axis, Sint16 value)
     return event;
 }
 
+SDL_Event joy_hat_event(Uint8 hat, Uint8 value)
+{
+    SDL_Event event{};
+    event.type = SDL_JOYHATMOTION;
+    event.jhat.type = SDL_JOYHATMOTION;
+    event.jhat.hat = hat;
+    event.jhat.value = value;
+    return event;
+}
+
 SDL_Event mouse_button_event(int x, int y, Uint8 button, Uint8 type)
 {
     SDL_Event event{};

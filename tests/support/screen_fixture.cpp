@@ -76,3 +76,12 @@ Uint32 read_pixel(SDL_Surface *surface, int x, int y)
     default: return 0;
     }
 }
+
+std::vector<Uint32> pixels_of(SDL_Surface *surface)
+{
+    std::vector<Uint32> out;
+    for (int py = 0; py < surface->h; ++py)
+        for (int px = 0; px < surface->w; ++px)
+            out.push_back(read_pixel(surface, px, py));
+    return out;
+}

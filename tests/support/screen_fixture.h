@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,3 +31,5 @@ bool set_display_mode_again(int want_fullscreen);
 SDL_Surface *make_surface(int bits_per_pixel);
 // Reads a pixel of any 1..4-byte surface.
 Uint32 read_pixel(SDL_Surface *surface, int x, int y);
+// Every pixel of the surface, row by row.
+std::vector<Uint32> pixels_of(SDL_Surface *surface);

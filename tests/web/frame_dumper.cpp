@@ -11,7 +11,7 @@
 // frame FRAME has been shown (frames counted from 1 over titles and games alike), so that
 // input given there reaches frame FRAME + 1:
 //   N dump NAME       OUTDIR/NAME.raw: the 480x272 16-bit pixels, little-endian; and a line
-//                     "NAME N LOOP SCORE LIVES LEVEL PENDING" in OUTDIR/frames.txt
+//                     "NAME N LOOP SCORE LIVES LEVEL PENDING ANGLE" in OUTDIR/frames.txt
 //   N down KEY        a key pressed (Right Left Up Return Space Shift Tab Backspace Escape P)
 //   N up KEY          that key released
 //   N press KEY       pressed and released
@@ -19,6 +19,9 @@
 //   N joy-down B      joystick button B pressed (the page: a gamepad's button)
 //   N joy-up B        joystick button B released
 //   N joy-axis A V    joystick axis A moved to V (-32768..32767)
+//   N dpad-down B     a standard gamepad's d-pad button B (12 up, 13 down, 14 left, 15
+//   N dpad-up B       right) pressed or released: in the page that button; here the
+//                     button and the move of the joystick's hat that the page makes of it
 //   N hide, N show    the window minimised and shown again (the page: hidden and shown)
 //   N blur, N focus   the window's input focus lost and back
 // "#" starts a comment. The run ends after the last step. The browser test
@@ -57,6 +60,7 @@ std::string out_dir;
 FILE *frames_file = nullptr;
 int shown = 0;
 const char *loop_name = "title";
+int hat = SDL_HAT_CENTERED;  // the ways of the hat the d-pad's buttons hold
 
 [[noreturn]] void fail(const std::string &message)
 {
@@ -95,7 +99,8 @@ void read_script(const char *path)
         words >> step.action;
         if (step.action == "click" || step.action == "joy-axis")
             words >> step.x >> step.y;
-        else if (step.action == "joy-down" || step.action == "joy-up")
+        else if (step.action == "joy-down" || step.action == "joy-up" ||
+                 step.action == "dpad-down" || step.action == "dpad-up")
             words >> step.x;
         else if (step.action != "hide" && step.action != "show" && step.action != "blur" &&
                  step.action != "focus")
@@ -126,8 +131,9 @@ void dump(const std::string &name)
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
         std::fclose(file) != 0)
         fail("cannot write " + path);
-    std::fprintf(frames_file, "%s %d %s %d %d %d %d\n", name.c_str(), shown, loop_name,
-                 int(play::score), int(play::lives), int(play::level), int(play::game_pending));
+    std::fprintf(frames_file, "%s %d %s %d %d %d %d %d\n", name.c_str(), shown, loop_name,
+                 int(play::score), int(play::lives), int(play::level), int(play::game_pending),
+                 int(play::angle));
 }
 
 // After every frame: the script's steps for this frame; the end after the last one.
@@ -153,6 +159,16 @@ void after_frame()
         } else if (step.action == "joy-down" || step.action == "joy-up") {
             pushed = push_event(joy_button_event(
                 Uint8(step.x), step.action == "joy-down" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP));
+        } else if (step.action == "dpad-down" || step.action == "dpad-up") {
+            const bool down = step.action == "dpad-down";
+            constexpr int ways[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+            if (step.x < 12 || step.x > 15)
+                fail("not a button of the d-pad: " + std::to_string(step.x));
+            const int way = ways[step.x - 12];
+            hat = down ? hat | way : hat & ~way;
+            pushed = push_event(joy_button_event(Uint8(step.x), down ? SDL_JOYBUTTONDOWN
+                                                                     : SDL_JOYBUTTONUP)) &&
+                     push_event(joy_hat_event(0, Uint8(hat)));
         } else if (step.action == "joy-axis") {
             pushed = push_event(joy_axis_event(Uint8(step.x), Sint16(step.y)));
         } else if (step.action == "hide" || step.action == "show") {
@@ -200,6 +216,7 @@ int main(int argc, char **argv)
         do {
             title::title_frame();
             after_frame();
+            title::title_frame_shown();
         } while (!title::title_done());
         if (title::title_quit())
             break;
@@ -208,6 +225,7 @@ int main(int argc, char **argv)
         do {
             play::game_frame();
             after_frame();
+            play::frame_shown();
         } while (!play::done);
         if (play::end_game())
             break;

@@ -114,7 +114,8 @@ export function desktopFrames(sessionName = 'session.txt', replay = null) {
                { env: { ...process.env, HOME: home, SDL_VIDEODRIVER: 'dummy' }, stdio: 'pipe' });
   const dumps = Object.fromEntries(readFileSync(join(out, 'frames.txt'), 'utf8').trim().split('\n')
     .map(line => line.split(' '))
-    .map(([name, frame, loop, score, lives]) => [name, { frame: Number(frame), loop, score: Number(score), lives: Number(lives) }]));
+    .map(([name, frame, loop, score, lives, , , angle]) =>
+      [name, { frame: Number(frame), loop, score: Number(score), lives: Number(lives), angle: Number(angle) }]));
   return { out, dumps, home };
 }
 
@@ -264,7 +265,7 @@ export async function addTestPad(context, { shown = true } = {}) {
   await context.addInitScript(shown => {
     const pad = { id: 'Shardfield test pad', index: 0, connected: true, mapping: 'standard',
                   timestamp: 1, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 4 }, () => ({ pressed: false, value: 0 })) };
+                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
     window.testPad = pad;
     window.padShown = shown;
     Object.defineProperty(navigator, 'getGamepads', { value: () => [window.padShown ? pad : null, null, null, null] });
@@ -283,11 +284,12 @@ export async function playStep(page, step) {
     await page.keyboard.press(browserKeys[first]);
   } else if (step.action === 'click') {
     await click(page, Number(first), Number(second));
-  } else if (step.action === 'joy-down' || step.action === 'joy-up') {
+  } else if (['joy-down', 'joy-up', 'dpad-down', 'dpad-up'].includes(step.action)) {
+    // The page's standard pad: its d-pad is buttons 12 to 15 (the desktop's is a hat).
     await page.evaluate(([button, pressed]) => {
       testPad.buttons[button] = { pressed, value: pressed ? 1 : 0 };
       testPad.timestamp++;
-    }, [Number(first), step.action === 'joy-down']);
+    }, [Number(first), step.action.endsWith('-down')]);
   } else if (step.action === 'joy-axis') {
     await page.evaluate(([axis, value]) => {
       testPad.axes[axis] = value >= 0 ? value / 32767 : value / 32768;

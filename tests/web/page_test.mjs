@@ -16,10 +16,40 @@ test('after Tab on the title the page shows only the game\'s own texts', async (
   await page.keyboard.press('Tab');
   await page.waitForSelector('#messages:not([hidden])');
   const shown = await page.textContent('#messages');
-  // What the game printed (it finds no joystick here), then the page's own closing words.
-  const [printed] = shown.split('\n\nShardfield has ended');
-  assert.equal(printed, 'Warning: No joysticks available.', shown);
+  // The game printed nothing (a gamepad is shown to a page only once it is used: none at
+  // the start is no news), then the page's own closing words.
+  assert.match(shown, /^Shardfield has ended/, shown);
   assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('the page\'s texts speak of the page: --help names no file of the desktop\'s, and a wrong option or seed offers a game', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, null);
+  await page.goto(`${origin}/index.html?arg=--help`);
+  await page.waitForSelector('#messages:not([hidden])');
+  const help = await page.textContent('#messages');
+  assert.ok(help.includes('Keyboard controls:') && help.includes('Controls in play:\n  turn left:'), help);
+  assert.ok(help.includes('  quit:               tab\n'), help);
+  for (const desktopWord of ['settings.ini', 'man 6', '--settings'])
+    assert.ok(!help.includes(desktopWord), `--help on the page: ${desktopWord}`);
+
+  // Each ends with the game's own words, and a way on: a game without what was wrong.
+  const cases = [['?arg=--bogus', /^Usage: shardfield [^]*\nError: "--bogus" is not an option of the game\.$/],
+                 ['?seed=abc', /^Error: --seed takes a number from 0 to 4294967295, not "abc"/],
+                 ['?seed=4294967296', /^Error: --seed takes a number from 0 to 4294967295, not "4294967296"/]];
+  for (const [address, words] of cases) {
+    page.errors = [];
+    await page.goto(`${origin}/index.html${address}&test`);
+    await page.waitForSelector('#again:not([hidden])');
+    assert.match(await page.textContent('#texts'), words, address);
+    assert.equal(await page.textContent('#again'), 'Play a game', address);
+    assert.deepEqual(page.errors, ['Shardfield ended with status 1']);
+    await page.click('#again');
+    await page.waitForURL(url => !url.search.includes('seed') && !url.search.includes('arg'));
+    await page.evaluate(() => shardfieldDriver.runTo(5));
+    assert.equal(await page.isVisible('#messages'), false, `${address}: the game after it plays`);
+  }
   await context.close();
 });
 
@@ -33,12 +63,11 @@ function desktopTitle(seed) {
   return readFileSync(join(out, 'title.raw'));
 }
 
-test('?seed= takes every digit, modulo 2^32 as the desktop does, and refuses what is not one', async () => {
+test('?seed= takes what the desktop\'s --seed takes, and refuses what it refuses, with its words', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, null);
   // [what the address says, the seed it stands for]
-  const cases = [['42', 42], ['4294967338', 42], ['99999999999999999999', 1661992959],
-                 ['0042', 42], ['1' + '0'.repeat(400), Number((10n ** 400n) % (2n ** 32n))]];
+  const cases = [['42', 42], ['0042', 42], ['4294967295', 4294967295], ['0', 0]];
   for (const [given, seed] of cases) {
     const expected = desktopTitle(seed);
     await page.goto(`${origin}/index.html?test&seed=${given}`);
@@ -48,7 +77,7 @@ test('?seed= takes every digit, modulo 2^32 as the desktop does, and refuses wha
   }
 
   // Not a seed: said on the page, and no game is played with some other seed.
-  for (const given of ['abc', '-1', '12x', '']) {
+  for (const given of ['abc', '-1', '12x', '', '4294967296', '99999999999', '1' + '0'.repeat(400)]) {
     page.errors = [];
     await page.goto(`${origin}/index.html?seed=${encodeURIComponent(given)}`);
     await page.waitForSelector('#messages:not([hidden])');
@@ -111,5 +140,45 @@ test('no warning of the browser\'s own while the page starts and plays (a canvas
   await click(page, 240, 188);  // START
   await waitForFrames(page, (await frames(page)) + 30);
   assert.deepEqual(warnings, []);
+  await context.close();
+});
+
+test('the controls card on the page: F1 and Escape on the title, F1 and the Keys button in play; the next key or a tap goes back', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, '');
+  await waitForFrames(page, 5);
+  await page.locator('#canvas').focus();
+  const card = () => page.isVisible('#card');
+  const line = what => page.evaluate(what => {
+    const term = Array.from(document.querySelectorAll('#card dt')).find(dt => dt.textContent === what);
+    return term ? term.nextElementSibling.textContent : null;
+  }, what);
+
+  await page.keyboard.press('Escape');  // on the title, where it did nothing
+  await page.waitForSelector('#card:not([hidden])');
+  assert.equal(await line('fire'), 'return, space, button 1');
+  assert.equal(await line('quit'), 'tab');
+  assert.equal(await line('save the replay'), 'r');
+  await page.keyboard.press('Tab');  // goes back, and quits nothing
+  await page.waitForSelector('#card', { state: 'hidden' });
+  await waitForFrames(page, (await frames(page)) + 3);
+  assert.equal(await page.isVisible('#messages'), false, 'Tab only closed the card');
+
+  await page.keyboard.press('Backspace');  // a game
+  await waitForFrames(page, (await frames(page)) + 5);
+  await page.keyboard.press('F1');
+  await page.waitForSelector('#card:not([hidden])');
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 1, 'play waits under the card');
+  await page.keyboard.press('Escape');  // goes back, and leaves nothing
+  await page.waitForSelector('#card', { state: 'hidden' });
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 0);
+  assert.equal(await page.evaluate(() => document.documentElement.classList.contains('in-play')), true);
+
+  await page.click('#keys');
+  await page.waitForSelector('#card:not([hidden])');
+  await page.click('#card');
+  await page.waitForSelector('#card', { state: 'hidden' });
+  assert.equal(await page.evaluate(() => Module._shardfield_paused()), 0);
+  assert.deepEqual(page.errors, []);
   await context.close();
 });

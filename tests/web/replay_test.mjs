@@ -114,9 +114,12 @@ test('a run recorded in the page plays back verified on the desktop, saved mid-g
   await page.click('#save-replay-end');
 
   const dir = mkdtempSync(join(scratch, 'page-replays-'));
+  const names = new Set();
   for (const [i, { frame, file }] of downloads.entries()) {
     const download = await file;
-    assert.match(download.suggestedFilename(), /^shardfield-\d{4}-\d\d-\d\d-\d{6}\.sfr$/);
+    // Each save a file of its own: the moment of the save, and a number within a second.
+    assert.match(download.suggestedFilename(), /^shardfield-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.sfr$/);
+    names.add(download.suggestedFilename());
     const name = `page-${i}.sfr`;
     await download.saveAs(join(dir, name));
     const desktop = desktopReplay(dir, name);
@@ -124,6 +127,7 @@ test('a run recorded in the page plays back verified on the desktop, saved mid-g
     // A copy holds every frame shown before the save; the whole run's, all of them.
     assert.equal(desktop.verified, `${name}: ${frame ?? 3761} frames, verified`);
   }
+  assert.equal(names.size, downloads.length, `the saves' names: ${[...names]}`);
   assert.deepEqual(page.errors, []);
   await context.close();
 });
@@ -224,6 +228,9 @@ test('?replay= fetches from this site only, and says so on the page when it cann
   const cases = [['http://example.com/a.sfr', /takes the address of a replay file on this site/],
                  ['//example.com/a.sfr', /takes the address of a replay file on this site/],
                  ['data:application/octet-stream;base64,U0ZSRVBMQVk=', /takes the address of a replay file on this site/],
+                 // Nothing given names no file, none the player never gave.
+                 ['', /^\?replay= is empty: it takes the address of a replay file on this site \(http:[^)]*\)\.$/],
+                 ['replays/', /^\?replay= takes the address of a replay file on this site, not "replays\/", which names no file\.$/],
                  ['replays/missing.sfr', /^Error: missing\.sfr: the replay could not be fetched from .* \(the server answered 404/],
                  // A name that is no escaped text is shown as it is.
                  ['replays/%E0%A4%A.sfr', /^Error: %E0%A4%A\.sfr: the replay could not be fetched from .* \(the server answered 404/]];
@@ -235,7 +242,7 @@ test('?replay= fetches from this site only, and says so on the page when it cann
     assert.equal(await page.isVisible('#again'), true, `${given}: a game is offered instead`);
     assert.equal(await frames(page), 0, `${given}: nothing is played`);
     // Nothing but the browser's own word on the missing file.
-    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.startsWith('replays/') ? 1 : 0),
+    assert.ok(page.errors.every(error => /status of 404/.test(error)) && page.errors.length === (given.startsWith('replays/') && given !== 'replays/' ? 1 : 0),
               page.errors.join('\n'));
   }
   await context.close();

@@ -126,7 +126,8 @@ test('on a phone in both orientations: touch controls beside or under the whole 
       };
       return { picture: rect(document.getElementById('canvas')),
                shown: getComputedStyle(document.getElementById('touch')).display !== 'none',
-               buttons: Array.from(document.querySelectorAll('#touch button'), rect),
+               buttons: Array.from(document.querySelectorAll('#touch button'))
+                 .filter(button => button.offsetParent !== null).map(rect),
                zoom: document.querySelector('meta[name="viewport"]').content };
     });
     const { picture, buttons } = layout;
@@ -141,12 +142,24 @@ test('on a phone in both orientations: touch controls beside or under the whole 
                 button.y + button.height <= viewport.height, `${name}: on the screen`);
     }
     const covered = buttons.reduce((sum, button) => sum + overlap(button, picture), 0) / (picture.width * picture.height);
+    assert.equal(covered, 0, `${name}: the controls cover ${(100 * covered).toFixed(2)} % of the picture`);
+    const startHint = () => page.evaluate(() => {
+      const hint = document.querySelector('#controls .for-touch .for-title');
+      return hint.offsetParent !== null && !document.getElementById('controls').hidden;
+    });
     if (name === 'portrait')
-      assert.equal(covered, 0, 'upright, the controls leave the picture free');
-    else
-      assert.ok(covered < 0.01, `in landscape the controls cover ${(100 * covered).toFixed(2)} % of the picture`);
+      assert.equal(await startHint(), true, 'upright, the title hints at START');
 
     assert.equal(await playByTouch(page, steps, out), Object.keys(dumps).length);
+    if (name === 'portrait') {
+      // The session ends on the title, where the hint is back; in play it goes.
+      assert.equal(await startHint(), true, 'back on the title, the hint is back');
+      const start = await pagePoint(page, 240, 188);
+      await (await touchScreen(page)).tap(start.x, start.y);
+      const at = await page.evaluate(() => Module._shardfield_flips());
+      await page.evaluate(n => shardfieldDriver.runTo(n), at + 5);
+      assert.equal(await startHint(), false, 'in play, no "tap START"');
+    }
 
     // Full screen and back by the touch button. The switch is over once the page has laid
     // itself out for it: upright, the button moves up then, and a tap where it was before
