@@ -215,7 +215,7 @@ bool is_replay_option(int argc, char **argv, int &i)
         replay_options.play_path = option_value(argc, argv, i, "a file name");
     } else if (std::strcmp(arg, "--json") == 0) {
         if (json_output)
-            usage_error(argv[0]);
+            usage_error(argv[0], arg, "is given twice: only one counts");
         json_output = true;
     } else {
         return false;
