@@ -2,8 +2,9 @@
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
 // printed when it ends and offers to play again. Runs after the page's other scripts
-// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js; web/page.cmake puts them
-// together into page.js in that order), each of which owns one part of the page and is
+// (store.js, screen.js, touch.js, card.js, gamepad.js, driver.js, replay.js, score.js;
+// web/page.cmake puts them together into page.js in that order), each of which owns one
+// part of the page and is
 // reached through window.Shardfield.
 //
 // Address parameters: ?seed=N fixes the random seed (the game's --seed N, with its rule
@@ -170,6 +171,7 @@ var Module = {
   persistState,
   replayCopied: Shardfield.replay.copied,
   shownParts: Shardfield.screen.copySharp,
+  gameOver: Shardfield.score.gameOver,
   showControls: text => Shardfield.card.show(text),
   // A playback never reads the saved game, nor claims it from another tab.
   preRun: watching ? [() => Shardfield.replay.prepare(refuse)] : [loadStorage, () => Shardfield.replay.prepare(refuse)],

@@ -95,6 +95,11 @@ bool (*controls_card_shower())(bool open, const char *text);
 // The state file has just been written; the browser copies it to its lasting storage.
 void persist_state();
 
+// A game has just ended with its last ship lost (score and level as it ended): the page
+// offers to send the run to the score server that serves it (web/score.js). Nothing on the
+// desktop.
+void note_game_over(int32_t score, int32_t level);
+
 // Ends the program with this status, as returning it from main does. The browser's runtime
 // never hears of a main that returns after having slept (ASYNCIFY), so main ends here.
 [[noreturn]] void end_program(int status);

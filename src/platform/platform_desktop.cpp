@@ -142,6 +142,11 @@ void persist_state()
     // The state file on disk is already where it lasts.
 }
 
+void note_game_over(int32_t, int32_t)
+{
+    // Nothing offers to send a run from the desktop: the player sends the --record file.
+}
+
 void end_program(int status)
 {
     std::exit(status);

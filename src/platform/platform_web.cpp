@@ -158,6 +158,11 @@ EM_JS(void, page_persist_state, (), {
         Module['persistState']();
 });
 
+EM_JS(void, page_game_over, (int score, int level), {
+    if (Module['gameOver'])
+        Module['gameOver'](score, level);
+});
+
 }  // namespace
 
 SDL_Surface *drawing_surface(SDL_Surface *display)
@@ -233,6 +238,11 @@ void save_on_lost_display(void (*)())
 void persist_state()
 {
     page_persist_state();
+}
+
+void note_game_over(int32_t score, int32_t level)
+{
+    page_game_over(score, level);
 }
 
 void generator_state(uint32_t (&words)[generator_words])

@@ -342,6 +342,7 @@ struct playback_type {
     replay_contents contents;
     std::size_t at = 0;               // the next record
     uint32_t frame = 0;               // frames begun
+    uint32_t differs_at = 0;          // the frame found to differ, 0 while none
     replay_record frame_end;          // the end of the frame last played, checked next
     std::chrono::steady_clock::time_point started;
 };
@@ -368,6 +369,7 @@ void (*program_shutdown)() = nullptr;
 
 [[noreturn]] void differs(uint32_t frame)
 {
+    pb.differs_at = frame;
     std::fprintf(stderr, "Error: %s: the replay differs from the recorded game at frame %u\n",
                  played_path().c_str(), unsigned(frame));
     end_playback_with(1);
@@ -401,7 +403,9 @@ void check_frame()
         render::picture_digest() != end.check.picture_digest ||
         (end.has_frame_hash && frame_hash() != end.check.frame_hash))
         differs(end.frames);
-    if (replay_options.timedemo) {
+    if (replay_options.verify) {
+        // The checker says what the run holds (replay/verify).
+    } else if (replay_options.timedemo) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - pb.started).count();
         std::printf("%s: %u frames in %.3f seconds, %.1f frames per second, verified\n",
@@ -435,7 +439,7 @@ void playback_pass_begins()
             differs(pb.frame);
         check_end(next.end);
     }
-    if (follow_viewer(!replay_options.timedemo))
+    if (!replay_options.verify && follow_viewer(!replay_options.timedemo))
         stopped_by_viewer();
     ++pb.frame;
 }
@@ -464,7 +468,7 @@ void start_playback()
 {
     if (!load_saved_state(pb.contents.header.state, replay_options.play_path))
         end_playback_with(1);
-    play::unpaced = replay_options.timedemo ? 1 : 0;
+    play::unpaced = replay_options.timedemo || replay_options.verify ? 1 : 0;
     play::event_hooks hooks;
     hooks.pass_begins = playback_pass_begins;
     hooks.replayed = next_replayed_event;
@@ -474,23 +478,42 @@ void start_playback()
 
 }  // namespace
 
+bool load_playback(std::string &error)
+{
+    if (!load_replay(replay_options.play_path, pb.data, pb.contents, error))
+        return false;
+    const std::string &recorded_by = pb.contents.header.game_version;
+    if (recorded_by != game_version)
+        std::fprintf(stderr,
+                     "Warning: %s was recorded by Shardfield %s; this is %s, which may"
+                     " play it otherwise.\n",
+                     played_path().c_str(), printable(recorded_by).c_str(), game_version);
+    pb.at = pb.contents.body_at;
+    pb.frame = 0;
+    pb.differs_at = 0;
+    pb.on = true;
+    return true;
+}
+
+unsigned int playback_seed()
+{
+    return pb.contents.header.seed;
+}
+
+const std::string &playback_version()
+{
+    return pb.contents.header.game_version;
+}
+
 void prepare_replay(unsigned int &seed)
 {
     if (!replay_options.play_path.empty()) {
         std::string error;
-        if (!load_replay(replay_options.play_path, pb.data, pb.contents, error)) {
+        if (!load_playback(error)) {
             std::fprintf(stderr, "Error: %s\n", printable(error).c_str());
             std::exit(1);
         }
-        const std::string &recorded_by = pb.contents.header.game_version;
-        if (recorded_by != game_version)
-            std::fprintf(stderr,
-                         "Warning: %s was recorded by Shardfield %s; this is %s, which may"
-                         " play it otherwise.\n",
-                         played_path().c_str(), printable(recorded_by).c_str(), game_version);
-        pb.at = pb.contents.body_at;
-        pb.on = true;
-        seed = pb.contents.header.seed;
+        seed = playback_seed();
     }
     if (!replay_options.record_path.empty()) {
         const std::string &path = replay_options.record_path;
@@ -555,6 +578,16 @@ bool playing_back()
     return pb.on;
 }
 
+uint32_t playback_frame()
+{
+    return pb.frame;
+}
+
+uint32_t playback_differs_at()
+{
+    return pb.differs_at;
+}
+
 void set_program_shutdown(void (*shutdown)())
 {
     program_shutdown = shutdown;
@@ -584,6 +617,7 @@ void forget_replays()
     pb.data.clear();
     pb.at = 0;
     pb.frame = 0;
+    pb.differs_at = 0;
     forget_viewer();
     replay_options = {};
     play::unpaced = 0;

@@ -6,6 +6,7 @@
 // of play/input run it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace shardfield {
@@ -15,6 +16,7 @@ struct replay_request {
     std::string record_path;  // --record FILE: where the recording goes, or empty
     std::string play_path;    // --replay FILE or --timedemo FILE, or empty
     bool timedemo = false;    // --timedemo: no pacing, and the time taken is printed
+    bool verify = false;      // --verify: no pacing, no display and no viewer (replay/verify)
 };
 extern replay_request replay_options;
 
@@ -22,6 +24,13 @@ extern replay_request replay_options;
 // replaces `seed`, or makes the fresh file a recording goes to. A fault ends the program
 // with its reason and status 1; nothing has been opened yet.
 void prepare_replay(unsigned int &seed);
+
+// Reads and checks the replay to play (replay_options.play_path) and takes it as the one
+// to play; false with "FILE: what is wrong" in error. prepare_replay does this first.
+bool load_playback(std::string &error);
+// The seed of the replay taken to play, and the version of the game that recorded it.
+unsigned int playback_seed();
+const std::string &playback_version();
 
 // In place of load_state: a playback starts from the state its replay began with and
 // never reads the state file (nor writes it: the state path stays empty); otherwise the
@@ -45,6 +54,10 @@ bool end_recording();
 
 // True while a replay is being played.
 bool playing_back();
+// The frames a playback has begun, and the frame at which it found the replay to differ
+// from its game (0 while it has found none).
+uint32_t playback_frame();
+uint32_t playback_differs_at();
 
 // While recording (the page's "save the replay"): at the start of the next frame, a
 // complete replay of the run so far is written to path, and replay_copy_written hears of

@@ -3,6 +3,7 @@
 // for a recording asked for that could not be saved.
 #include "platform/platform.h"
 #include "play/game.h"
+#include "play/world.h"
 #include "replay/replay.h"
 #include "saved/state_file.h"
 #include "shardfield/setup.h"
@@ -48,7 +49,11 @@ int main(int argc, char **argv)
     for (;;) {
         if (title::title() != 0)
             break;
-        if (play::game() != 0)
+        const int quit = play::game();
+        // Only the last ship lost ends a game's pending state in the game loop.
+        if (play::game_pending == 0 && !shardfield::playing_back())
+            shardfield::note_game_over(play::score, play::level);
+        if (quit != 0)
             break;
     }
 

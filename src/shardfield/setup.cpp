@@ -13,6 +13,7 @@
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
+#include "replay/verify.h"
 #include "saved/file_write.h"
 #include "saved/state_file.h"
 #include "shardfield/settings.h"
@@ -138,6 +139,7 @@ void print_sdl_error()
 const char *settings_path = nullptr;
 
 bool seed_given = false;   // --seed N
+bool json_output = false;  // --json: a report as JSON (--verify)
 unsigned int seed_option = 0;
 bool record_given = false;  // --record FILE
 
@@ -204,11 +206,17 @@ bool is_replay_option(int argc, char **argv, int &i)
             usage_error(argv[0], arg, "is given twice: only one counts");
         replay_options.record_path = option_value(argc, argv, i, "a file name");
         record_given = true;
-    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0) {
+    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0 ||
+               std::strcmp(arg, "--verify") == 0) {
         if (!replay_options.play_path.empty())
             option_error("only one replay can be played at a time");
         replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
+        replay_options.verify = std::strcmp(arg, "--verify") == 0;
         replay_options.play_path = option_value(argc, argv, i, "a file name");
+    } else if (std::strcmp(arg, "--json") == 0) {
+        if (json_output)
+            usage_error(argv[0], arg, "is given twice: only one counts");
+        json_output = true;
     } else {
         return false;
     }
@@ -221,7 +229,7 @@ void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
     settings_path = nullptr;
-    seed_given = record_given = false;
+    seed_given = record_given = json_output = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         const bool settings_option = std::strcmp(arg, "--settings") == 0 ||
@@ -268,8 +276,12 @@ void parse_options(int argc, char **argv)
     }
     // A replay brings its own seed and is watched, not played.
     if (!replay_options.play_path.empty() && (seed_given || !replay_options.record_path.empty()))
-        option_error(std::string(replay_options.timedemo ? "--timedemo" : "--replay") +
+        option_error(std::string(replay_options.verify     ? "--verify"
+                                 : replay_options.timedemo ? "--timedemo"
+                                                           : "--replay") +
                      " plays a recorded run: it takes neither --seed nor --record");
+    if (json_output && !replay_options.verify)
+        option_error("--json goes with --verify FILE");
 }
 
 // A descriptor 0, 1 or 2 the game was started without (shardfield 2>&-) would be taken by
@@ -621,9 +633,10 @@ void show_usage(FILE *stream, const char *program_name)
                                     "Replays: %s [--seed N] [--record FILE]\n"
                                     "         %s {--replay FILE | --timedemo FILE}\n\n"
                                     "Settings: %s --settings FILE   (by default\n"
-                                    "          ~/.config/shardfield/settings.ini)\n\n",
+                                    "          ~/.config/shardfield/settings.ini)\n\n"
+                                    "Checking: %s --verify FILE [--json]\n\n",
                                     name.c_str(), name.c_str(), name.c_str(), name.c_str(),
-                                    name.c_str());
+                                    name.c_str(), name.c_str());
     if (stream == stdout)
         note_output(result);
 }
@@ -638,6 +651,9 @@ void setup(int argc, char **argv)
     set_program_shutdown(finish);  // a playback ends the program from within a loop
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
+    // A replay checked without a display, settings or the saved game: it ends here.
+    if (replay_options.verify)
+        verify_command(background_path(), json_output);
     read_settings(settings_path, stderr);
     if (display_settings.fullscreen)
         fullscreen = 1;

@@ -32,7 +32,8 @@ const std::string usage =
     "Replays: " + program_name + " [--seed N] [--record FILE]\n"
     "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n"
     "Settings: " + program_name + " --settings FILE   (by default\n"
-    "          ~/.config/shardfield/settings.ini)\n\n";
+    "          ~/.config/shardfield/settings.ini)\n\n"
+    "Checking: " + program_name + " --verify FILE [--json]\n\n";
 
 const std::string version_text = version_line + "State format file version 2001.12.01\n";
 
