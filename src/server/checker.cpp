@@ -155,7 +155,11 @@ void check_in_child(job_type &job)
     const rlim_t bytes = rlim_t(512u << 20) + rlim_t(replay.size()) * 4;
     const rlimit space{bytes, bytes};
     prlimit(child, RLIMIT_CPU, &cpu, nullptr);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's shadow takes terabytes of address space
     prlimit(child, RLIMIT_AS, &space, nullptr);
+#else
+    (void)space;
+#endif
 
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

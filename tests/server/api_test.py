@@ -344,6 +344,6 @@ if __name__ == "__main__":
             postgres.stop()
         import shutil
         shutil.rmtree(folder, ignore_errors=True)
-    print(f"{BACKEND}: {result.testsRun - len(result.failures) - len(result.errors)} passed, "
-          f"{len(result.failures) + len(result.errors)} failed")
+    failed = len({id(test) for test, _ in result.failures + result.errors})  # subtests once
+    print(f"{BACKEND}: {result.testsRun - failed} passed, {failed} failed")
     sys.exit(0 if result.wasSuccessful() else 1)

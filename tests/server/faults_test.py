@@ -202,6 +202,6 @@ if __name__ == "__main__":
         result = unittest.main(exit=False, verbosity=2).result
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    failed = len(result.failures) + len(result.errors)
+    failed = len({id(test) for test, _ in result.failures + result.errors})  # subtests once
     print(f"faults: {result.testsRun - failed - len(result.skipped)} passed, {failed} failed")
     sys.exit(0 if result.wasSuccessful() else 1)
