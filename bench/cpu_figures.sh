@@ -45,9 +45,9 @@ trap 'rm -f "$results"' EXIT
 for ((round = 1; round <= rounds; ++round)); do
     for size in $sizes; do
         read -r screen situation < <(situation_of "$size")
-        for spec in "$@"; do
-            name=${spec%%=*}
-            IFS=, read -r -a parts <<<"${spec#*=}"
+        for entry in "$@"; do
+            name=${entry%%=*}
+            IFS=, read -r -a parts <<<"${entry#*=}"
             [[ $size == maximised-1920 && $name == *-fixed ]] && continue
             line=$(env "${parts[@]:1}" SIZE="$screen" bench/cpu_under_xvfb.sh "${parts[0]}" "$seconds" "$situation" | tail -n 1)
             percent=$(sed -n 's/.*: \([0-9.]*\)% of one core$/\1/p' <<<"$line")

@@ -221,47 +221,32 @@ TEST(ScalePicture, TheSharpPictureIsTheWholeScaleAboveSmoothedDown)
     SDL_FreeSurface(picture);
 }
 
-TEST(ToPicture, ASharpPictureMapsItsPointsInProportion)
-{
-    struct Case {
-        int x, y;
-        int px, py;  // 65535: beside the picture
-    };
-    const Case cases[] = {
-        {7, 0, 0, 0},         {10, 3, 0, 0},        {11, 4, 1, 1},
-        {1911, 1079, 479, 271}, {1912, 500, 65535, 65535}, {6, 500, 65535, 65535},
-        {963, 736, 240, 185},  // the START box on the title screen
-    };
-    render::picture_place = {4, 7, 0, 1905, 1080};
-    for (const Case &c : cases) {
-        int x = c.x;
-        int y = c.y;
-        render::to_picture(x, y);
-        EXPECT_EQ(x, c.px) << c.x << "," << c.y;
-        EXPECT_EQ(y, c.py) << c.x << "," << c.y;
-    }
-    render::picture_place = {};
-}
-
 TEST(ToPicture, APointOfTheDisplayIsThePictureUnderIt)
 {
     struct Case {
+        render::picture_place_type place;
         int x, y;
         int px, py;  // 65535: beside the picture
     };
+    const render::picture_place_type whole = {2, 160, 118};
+    const render::picture_place_type sharp = {4, 7, 0, 1905, 1080};  // in proportion
     const Case cases[] = {
-        {160, 118, 0, 0},     {161, 119, 0, 0},     {162, 118, 1, 0},
-        {1119, 661, 479, 271}, {1120, 661, 65535, 65535}, {1119, 662, 65535, 65535},
-        {159, 300, 65535, 65535}, {600, 117, 65535, 65535}, {0, 0, 65535, 65535},
-        {640, 485, 240, 183},   // the START box on the title screen
+        {whole, 160, 118, 0, 0},     {whole, 161, 119, 0, 0},     {whole, 162, 118, 1, 0},
+        {whole, 1119, 661, 479, 271}, {whole, 1120, 661, 65535, 65535},
+        {whole, 1119, 662, 65535, 65535}, {whole, 159, 300, 65535, 65535},
+        {whole, 600, 117, 65535, 65535}, {whole, 0, 0, 65535, 65535},
+        {whole, 640, 485, 240, 183},   // the START box on the title screen
+        {sharp, 7, 0, 0, 0},          {sharp, 10, 3, 0, 0},         {sharp, 11, 4, 1, 1},
+        {sharp, 1911, 1079, 479, 271}, {sharp, 1912, 500, 65535, 65535},
+        {sharp, 6, 500, 65535, 65535}, {sharp, 963, 736, 240, 185},  // START
     };
-    render::picture_place = {2, 160, 118};
     for (const Case &c : cases) {
+        render::picture_place = c.place;
         int x = c.x;
         int y = c.y;
         render::to_picture(x, y);
-        EXPECT_EQ(x, c.px) << c.x << "," << c.y;
-        EXPECT_EQ(y, c.py) << c.x << "," << c.y;
+        EXPECT_EQ(x, c.px) << c.x << "," << c.y << " at scale " << c.place.scale;
+        EXPECT_EQ(y, c.py) << c.x << "," << c.y << " at scale " << c.place.scale;
     }
     render::picture_place = {};
     int x = 1000;
