@@ -170,6 +170,7 @@ var Module = {
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
+  shownParts: Shardfield.screen.copySharp,
   gameOver: Shardfield.score.gameOver,
   showControls: text => Shardfield.card.show(text),
   // A playback never reads the saved game, nor claims it from another tab.

@@ -133,13 +133,18 @@ EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height, const int *pa
     const view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     const image = new ImageData(view, width, height);
     const context = canvas.getContext('2d');
+    const shown = Module['shownParts'];  // the page's sharp picture follows the canvas
     if (n < 0 || canvas.shardfieldBlank) {
         canvas.shardfieldBlank = false;
         context.putImageData(image, 0, 0);
+        if (shown)
+            shown(null);
         return;
     }
     for (let i = 0, at = parts >> 2; i < n; i++, at += 4)
         context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
+    if (shown && n > 0)
+        shown(HEAP32.subarray(parts >> 2, (parts >> 2) + 4 * n));
 });
 
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.

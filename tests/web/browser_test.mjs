@@ -349,3 +349,4 @@ import './offline_test.mjs';
 import './gamepad_test.mjs';
 import './serve_test.mjs';
 import './replay_test.mjs';
+import './sharp_test.mjs';
