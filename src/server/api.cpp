@@ -98,16 +98,6 @@ int seconds_until_allowed(const std::string &address)
     return 0;
 }
 
-std::string utc_now()
-{
-    char text[32];
-    const time_t now = time(nullptr);
-    struct tm t {};
-    gmtime_r(&now, &t);
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-    return text;
-}
-
 bool is_day(const std::string &text)
 {
     struct tm t {};
@@ -296,7 +286,7 @@ void send_run(const httplib::Request &req, httplib::Response &res,
     run_entry run;
     run.sha256 = sha;
     run.name = name;
-    run.arrived = utc_now();
+    run.arrived = utc_moment(time(nullptr));
     run.seed = verdict.seed;
     run.frames = verdict.frames;
     run.recorded_by = verdict.recorded_by;
@@ -347,12 +337,7 @@ void send_run(const httplib::Request &req, httplib::Response &res,
 
 std::string utc_day(long long unix_seconds)
 {
-    char text[16];
-    const time_t t = time_t(unix_seconds);
-    struct tm parts {};
-    gmtime_r(&t, &parts);
-    strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
+    return utc_moment(unix_seconds).substr(0, 10);
 }
 
 bool open_api(const api_settings &wanted, std::string &error)

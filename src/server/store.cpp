@@ -10,6 +10,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 
@@ -266,16 +267,6 @@ std::string in_dialect(std::string sql)
     return sql;
 }
 
-std::string now_utc()
-{
-    char text[32];
-    const time_t now = time(nullptr);
-    struct tm t {};
-    gmtime_r(&now, &t);
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-    return text;
-}
-
 bool migrate(std::string &error)
 {
     outcome o = run("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY,"
@@ -309,7 +300,7 @@ bool migrate(std::string &error)
                 }
             }
             o = run("INSERT INTO schema_migrations (version, applied) VALUES ($1, $2)",
-                    {integer(version), text(now_utc())});
+                    {integer(version), text(utc_moment(time(nullptr)))});
             if (!o.ok) {
                 error = o.error;
                 rollback();
@@ -368,6 +359,16 @@ void reconnect_if_lost()
 }
 
 }  // namespace
+
+std::string utc_moment(long long unix_seconds)
+{
+    char text[32];
+    const time_t t = time_t(unix_seconds);
+    struct tm parts {};
+    gmtime_r(&t, &parts);
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
 
 bool open_store(const std::string &address, std::string &error)
 {
@@ -571,7 +572,7 @@ bool daily_seed(const std::string &day, uint32_t &seed, std::string &error)
             return false;
         }
         o = run("INSERT INTO daily (date, seed, drawn) VALUES ($1, $2, $3) ON CONFLICT (date) DO NOTHING",
-                {text(day), integer(drawn), text(now_utc())});
+                {text(day), integer(drawn), text(utc_moment(time(nullptr)))});
         if (o.ok)
             o = run("SELECT seed FROM daily WHERE date = $1", {text(day)});
     }

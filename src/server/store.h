@@ -14,6 +14,9 @@
 
 namespace server {
 
+// A moment as the store writes it: UTC, "YYYY-MM-DDTHH:MM:SSZ".
+std::string utc_moment(long long unix_seconds);
+
 // Opens (creating, for SQLite) the store at address and applies the migrations it lacks.
 // False with the reason in error.
 bool open_store(const std::string &address, std::string &error);
