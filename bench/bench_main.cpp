@@ -182,6 +182,7 @@ int main(int argc, char **argv)
     bench::register_title_benchmarks();
     bench::register_line_benchmarks();
     bench::register_state_benchmarks();
+    bench::register_verify_benchmarks();
     bench::register_scores_benchmarks();
 
     bench::collecting_reporter reporter;

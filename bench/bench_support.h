@@ -29,6 +29,7 @@ void register_play_benchmarks();
 void register_title_benchmarks();
 void register_line_benchmarks();
 void register_state_benchmarks();
+void register_verify_benchmarks();
 void register_scores_benchmarks();
 
 // Pixels one pass over the line list draws, as counted when the list was built.

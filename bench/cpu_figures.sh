@@ -9,9 +9,10 @@
 #            classic=build-play/shardfield,LD_LIBRARY_PATH=build-classic/sdl/root/usr/lib/x86_64-linux-gnu
 #
 # The variables after a game go to it alone (another SDL 1.2 through LD_LIBRARY_PATH, say).
-# SIZES (default all) picks among: window-960 (the 960 x 544 window of a 1280 x 800 screen),
-# window-1440 (the 1440 x 816 window of a 1920 x 1080 screen), fullscreen-1920 (full screen
-# on 1920 x 1080) and maximised-1920 (the window maximised on 1920 x 1080). A game whose
+# SIZES (default all but fullscreen-1366) picks among: window-960 (the 960 x 544 window of
+# a 1280 x 800 screen), window-1440 (the 1440 x 816 window of a 1920 x 1080 screen),
+# fullscreen-1920 (full screen on 1920 x 1080), maximised-1920 (the window maximised on
+# 1920 x 1080) and fullscreen-1366 (full screen on 1366 x 768). A game whose
 # name ends in "-fixed" (a build whose window cannot change its size) skips maximised-1920.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,7 @@ situation_of() {
     window-1440) echo "1920x1080 play" ;;
     fullscreen-1920) echo "1920x1080 fullscreen" ;;
     maximised-1920) echo "1920x1080 maximised" ;;
+    fullscreen-1366) echo "1366x768 fullscreen" ;;
     *) echo "unknown size: $1" >&2; return 1 ;;
     esac
 }
@@ -43,9 +45,9 @@ trap 'rm -f "$results"' EXIT
 for ((round = 1; round <= rounds; ++round)); do
     for size in $sizes; do
         read -r screen situation < <(situation_of "$size")
-        for spec in "$@"; do
-            name=${spec%%=*}
-            IFS=, read -r -a parts <<<"${spec#*=}"
+        for entry in "$@"; do
+            name=${entry%%=*}
+            IFS=, read -r -a parts <<<"${entry#*=}"
             [[ $size == maximised-1920 && $name == *-fixed ]] && continue
             line=$(env "${parts[@]:1}" SIZE="$screen" bench/cpu_under_xvfb.sh "${parts[0]}" "$seconds" "$situation" | tail -n 1)
             percent=$(sed -n 's/.*: \([0-9.]*\)% of one core$/\1/p' <<<"$line")

@@ -23,7 +23,8 @@
 # perf report -i file.data (PERF_ARGS adds options, e.g. "--call-graph dwarf"); perf's own
 # work is not the game's, but its sampling adds a little to the figure.
 # The game gets the caller's environment (SDL12COMPAT_WINDOW_SCALING, LD_LIBRARY_PATH for
-# another SDL 1.2).
+# another SDL 1.2); SETTINGS=text is written into its settings file (for instance
+# SETTINGS="fullscreen_scale = whole").
 set -euo pipefail
 
 game=${1:?usage: $0 GAME [SECONDS] [SITUATION]}
@@ -42,6 +43,10 @@ esac
 
 work=$(mktemp -d /tmp/shardfield-cpu-XXXXXX)
 mkdir "$work/home"
+if [[ -n ${SETTINGS:-} ]]; then
+    mkdir -p "$work/home/.config/shardfield"
+    printf '%s\n' "$SETTINGS" >"$work/home/.config/shardfield/settings.ini"
+fi
 xvfb_pid=
 wm_pid=
 game_pid=

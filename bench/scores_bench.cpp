@@ -25,7 +25,7 @@ constexpr uint32_t hour_of_frames = 50 * 60 * 60;
 constexpr uint32_t key_every = 50;  // N (a new game, on the title), Shift and Up (held, in play)
 
 std::string hour_path;                   // the recorded hour, "" until recorded
-std::vector<shardfield::replay_game> games;  // its games over
+std::vector<shardfield::run_game> games;  // its games over
 play::event_hooks recorder;              // the recorder's hooks, which the script wraps
 uint32_t passes = 0;
 
@@ -69,7 +69,7 @@ bool record_the_hour()
     play::event_hooks hooks = recorder;
     hooks.pass_begins = scripted_pass_begins;
     play::set_event_hooks(hooks);
-    shardfield::follow_games([](const shardfield::replay_game &game) { games.push_back(game); });
+    shardfield::follow_games([](const shardfield::run_game &game) { games.push_back(game); });
     play::unpaced = 1;
     shardfield::run_loops();
     shardfield::stop_following_games();
@@ -88,7 +88,7 @@ void watch_after_an_hour(benchmark::State &state)
         state.SkipWithError("the hour could not be recorded");
         return;
     }
-    const shardfield::replay_game &last = games.back();
+    const shardfield::run_game &last = games.back();
     state.counters["first_frame"] = last.first_frame;
     state.counters["games"] = double(games.size());
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 """The folders of src/ include each other one way only, from the program down to the
 renderer, so that each can be read, built and tested with only what lies below it:
 
-    shardfield -> scores -> replay -> saved -> platform -> title -> play -> render
+    server -> shardfield -> scores -> replay -> saved -> platform -> title -> play -> render
 
 A file may include its own folder's headers and those of any folder after its own. Prints
 every include that runs the other way (or names a folder the order does not know) and
@@ -11,7 +11,7 @@ import pathlib
 import re
 import sys
 
-ORDER = ["shardfield", "scores", "replay", "saved", "platform", "title", "play", "render"]
+ORDER = ["server", "shardfield", "scores", "replay", "saved", "platform", "title", "play", "render"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.MULTILINE)
 
 

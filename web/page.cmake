@@ -16,7 +16,8 @@ endforeach()
 # the page, and shardfield-page.js, which starts the game, comes last. The page loads them
 # as one file, page.js (bundle.py: without the comment lines), which then runs before the
 # game is fetched.
-set(scripts store.js screen.js touch.js card.js gamepad.js driver.js replay.js scores.js shardfield-page.js)
+set(scripts store.js screen.js touch.js card.js gamepad.js driver.js replay.js score.js scores.js
+            shardfield-page.js)
 
 # What the page is made of, as the service worker caches it.
 set(copied shardfield.css page.js manifest.json)

@@ -232,6 +232,8 @@ Shardfield.replay = (() => {
 
   // The game wrote the replay of the run so far, at path, or could not; a recording that
   // has ended (at the most a replay holds) has its file whole.
+  let copyWanted = null;  // a copy asked for by copy(): it goes there, not to a download
+
   function copied(path, written) {
     let bytes = null;
     try {
@@ -243,6 +245,12 @@ Shardfield.replay = (() => {
       bytes = null;
     }
     bytes = bytes || finished();
+    if (copyWanted) {
+      const take = copyWanted;
+      copyWanted = null;
+      take(bytes);
+      return;
+    }
     if (bytes)
       download(bytes, saveName());
     else
@@ -259,6 +267,19 @@ Shardfield.replay = (() => {
       if (bytes)
         download(bytes, saveName());
     }
+  }
+
+  // A complete replay of the run so far, for the score server (score.js): the bytes, or
+  // null when there is none.
+  function copy() {
+    if (watched || !recording)
+      return Promise.resolve(null);
+    if (!Shardfield.page.running())
+      return Promise.resolve(ended ? finished() : null);
+    return new Promise(resolve => {
+      copyWanted = resolve;
+      Module._shardfield_save_replay();  // at the start of the game's next frame: copied
+    });
   }
 
   // The game has ended: its recording is whole, if it got that far, and offered beside Play
@@ -303,6 +324,8 @@ Shardfield.replay = (() => {
   // R saves, in play and after it (a key the game has no use for, which still reaches it
   // as every key does).
   window.addEventListener('keydown', event => {
+    if (event.target instanceof HTMLInputElement)
+      return;  // typed into a field of the page (the board's name), not played
     if ((event.key === 'r' || event.key === 'R') && !event.ctrlKey && !event.altKey && !event.metaKey &&
         !event.repeat)
       save();
@@ -343,6 +366,7 @@ Shardfield.replay = (() => {
     argumentRefused: () => refusal,
     prepare,
     copied,
+    copy,
     save,
     end,
     freshAddress,

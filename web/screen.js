@@ -1,7 +1,10 @@
-// How the page shows the game: the picture's size, the controls line under it, the room
-// the touch controls get, and full screen (F11, Alt+Return, the buttons). Owns the root's
-// classes touch, portrait, stacked (the turn and shoot buttons one above the other), smooth
-// and fullscreen; reads nothing of the game.
+// How the page shows the game: the picture's size, sharp or by whole numbers (sharp where the
+// browser draws with a GPU; the corner's button chooses, remembered in the browser;
+// ?scale=whole or ?scale=sharp for this visit), the controls line under it, the room the
+// touch controls get, and full screen (F11, Alt+Return, the buttons). Owns the root's
+// classes touch, portrait, stacked (the turn and shoot buttons one above the other),
+// smooth, sharp and fullscreen, and the sharp picture's canvas; reads nothing of the game
+// but the frames it has put on its canvas.
 'use strict';
 
 window.Shardfield = window.Shardfield || {};
@@ -9,14 +12,56 @@ window.Shardfield = window.Shardfield || {};
 Shardfield.screen = (() => {
   const root = document.documentElement;
   const controls = document.getElementById('controls');
+  const canvas = document.getElementById('canvas');
+  const sharpCanvas = document.getElementById('sharp');
+  const sharpContext = sharpCanvas.getContext('2d');
+  const known = value => value === 'whole' || value === 'sharp' ? value : null;
+  const remembered = () => { try { return known(localStorage.getItem('shardfield-scale')); } catch { return null; } };
+  // Without a GPU the browser smooths the sharp picture down on the CPU, which there costs
+  // about twice the page's CPU (Chromium on its software renderer, 1366 x 768): there the
+  // default is whole numbers, as the desktop game takes SDL's software renderer.
+  function drawsWithoutGpu() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl');
+      if (!gl)
+        return true;
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      gl.getExtension('WEBGL_lose_context')?.loseContext();
+      return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+    } catch {
+      return true;
+    }
+  }
+  let mode = known(new URLSearchParams(location.search).get('scale')) || remembered() ||
+             (drawsWithoutGpu() ? 'whole' : 'sharp');
+  let sharpScale = 0;  // device pixels per game pixel of the sharp canvas; 0: not in use
   const gap = 8;           // CSS pixels between the touch controls and the edges
   const lineRoom = 24;     // CSS pixels the controls line needs under the picture
   const minButton = 48;    // CSS pixels, the least a thumb can hit
   const clamp = (value, low, high) => Math.max(low, Math.min(high, value));
 
-  // The picture at the largest whole number of device pixels per game pixel at which it
-  // fits; where not even one fits (a narrow window, a phone upright), scaled down to fit.
-  // Upright on a touch screen it sits at the top, with the controls below.
+  // The frame's changed rectangles (x, y, w, h in fours; null: all of it), from the game's
+  // canvas onto the sharp one, each game pixel a square of sharpScale device pixels, which
+  // the browser smooths down to the picture's size.
+  function copySharp(parts) {
+    if (!sharpScale)
+      return;
+    const s = sharpScale;
+    if (!parts) {
+      sharpContext.drawImage(canvas, 0, 0, 480 * s, 272 * s);
+      return;
+    }
+    for (let i = 0; i < parts.length; i += 4)
+      sharpContext.drawImage(canvas, parts[i], parts[i + 1], parts[i + 2], parts[i + 3],
+                             parts[i] * s, parts[i + 1] * s, parts[i + 2] * s, parts[i + 3] * s);
+  }
+
+  // Sharp: the picture as large as it fits with its shape kept, from the whole number of
+  // device pixels per game pixel above that size, smoothed down; whole: the largest whole
+  // number of device pixels per game pixel at which it fits. Either way, where not even one
+  // fits (a narrow window), scaled down to fit, smoothed. Upright on a touch screen it sits
+  // at the top, the whole width sharp, with the controls below.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const width = innerWidth;
@@ -24,21 +69,40 @@ Shardfield.screen = (() => {
     const portrait = root.classList.contains('touch') && height > width;
     const fullscreen = root.classList.contains('fullscreen');
     const roomHeight = portrait ? height - Math.max(200, Math.round(height * 0.4)) : height;
-    let whole = Math.floor(Math.min(width * ratio / 480, roomHeight * ratio / 272));
     // In landscape the touch controls need a column of the black beside the picture: a
-    // button and the gaps around it. The next whole scale down leaves that where this one
-    // would not.
+    // button and the gaps around it.
     const touchLandscape = root.classList.contains('touch') && !portrait;
+    const besideRoom = touchLandscape ? 2 * (minButton + 2 * gap) : 0;
+    let fits = Math.min(width * ratio / 480, roomHeight * ratio / 272);  // device pixels
+    let whole = Math.floor(fits);
+    // The next whole scale down leaves that column where this one would not.
     while (touchLandscape && whole > 1 && (width - 480 * whole / ratio) / 2 < minButton + 2 * gap)
       whole--;
-    const scale = whole >= 1 ? whole / ratio : Math.min(width / 480, roomHeight / 272);
+    if (touchLandscape && (width - besideRoom) * ratio / 480 > 1)
+      fits = Math.min(fits, (width - besideRoom) * ratio / 480);
+    const sharp = mode === 'sharp' && fits > 1 && fits !== whole;
+    const scale = sharp ? Math.floor(480 * fits) / 480 / ratio
+                : whole >= 1 ? whole / ratio : Math.min(width / 480, roomHeight / 272);
     const pictureWidth = 480 * scale;
     const pictureHeight = 272 * scale;
     const style = root.style;
     style.setProperty('--canvas-width', pictureWidth + 'px');
     style.setProperty('--canvas-height', pictureHeight + 'px');
+    style.setProperty('--canvas-left', (width - pictureWidth) / 2 + 'px');
+    style.setProperty('--canvas-top', (portrait ? 0 : (height - pictureHeight) / 2) + 'px');
     root.classList.toggle('smooth', whole < 1);
     root.classList.toggle('portrait', portrait);
+    root.classList.toggle('sharp', sharp);
+    const sharpNow = sharp ? Math.ceil(fits) : 0;
+    if (sharpNow !== sharpScale) {
+      sharpScale = sharpNow;
+      if (sharpScale) {
+        sharpCanvas.width = 480 * sharpScale;
+        sharpCanvas.height = 272 * sharpScale;
+        sharpContext.imageSmoothingEnabled = false;
+        copySharp(null);
+      }
+    }
 
     // The controls line where there is room under the picture, never in full screen.
     const pictureBottom = portrait ? pictureHeight : (height + pictureHeight) / 2;
@@ -87,6 +151,25 @@ Shardfield.screen = (() => {
     }, () => {});
   }
 
+  // The corner's button: sharp or by whole numbers, remembered.
+  function toggleScale() {
+    mode = mode === 'sharp' ? 'whole' : 'sharp';
+    try { localStorage.setItem('shardfield-scale', mode); } catch { /* not remembered */ }
+    scaleButton.title = mode === 'sharp' ? 'By whole numbers' : 'Sharp, as large as fits';
+    fit();
+  }
+  const scaleButton = document.getElementById('scale');
+  scaleButton.title = mode === 'sharp' ? 'By whole numbers' : 'Sharp, as large as fits';
+  scaleButton.addEventListener('click', () => {
+    toggleScale();
+    canvas.focus();  // the keys go on reaching the game
+  });
+  // A canvas whose context the browser took back and gave again is blank.
+  sharpCanvas.addEventListener('contextrestored', () => {
+    sharpContext.imageSmoothingEnabled = false;
+    copySharp(null);
+  });
+
   // F11 and Alt+Return also reach the game, as on the desktop; the page does the switch,
   // which only the page can (the browser allows it on a key or a click only).
   window.addEventListener('keydown', event => {
@@ -119,5 +202,5 @@ Shardfield.screen = (() => {
   window.addEventListener('touchstart', useTouch, { capture: true, passive: true });
   fit();
 
-  return { fit, toggleFullscreen };
+  return { fit, toggleFullscreen, copySharp, mode: () => mode };
 })();

@@ -2,9 +2,9 @@
 // starts it (shardfield.js, which reads Module), turns the page's visibility and focus into
 // the window events the game knows, has the saved game kept (store.js), shows what the game
 // printed when it ends and offers to play again. Runs after the page's other scripts
-// (store.js, screen.js, touch.js, gamepad.js, driver.js, replay.js, scores.js; web/page.cmake
-// puts them together into page.js in that order), each of which owns one part of the page
-// and is reached through window.Shardfield.
+// (store.js, screen.js, touch.js, card.js, gamepad.js, driver.js, replay.js, score.js,
+// scores.js; web/page.cmake puts them together into page.js in that order), each of which
+// owns one part of the page and is reached through window.Shardfield.
 //
 // Address parameters: ?seed=N fixes the random seed (the game's --seed N, with its rule
 // and its message: 0 to 4294967295); ?arg=--help (and the other options of the desktop
@@ -169,6 +169,8 @@ var Module = {
   shardfieldGate: Shardfield.driver.gate,
   persistState,
   replayCopied: Shardfield.replay.copied,
+  shownParts: Shardfield.screen.copySharp,
+  gameOver: Shardfield.score.gameOver,
   showControls: text => Shardfield.card.show(text),
   // The score table's changes and kept replays (store.js; src/platform/platform_web.cpp).
   scoresChangeBegins: Shardfield.store.scoresChangeBegins,

@@ -13,6 +13,12 @@ test_packages="xvfb xdotool imagemagick x11-utils python3-xlib openbox clang lib
 # checking it (.ci/package-check.sh): debhelper, lintian and AppStream's validator.
 package_packages="debhelper build-essential lintian appstream"
 
+# What the score server needs on top of play_packages (scripts/serve): cpp-httplib for
+# HTTP, nlohmann's JSON, SQLite and PostgreSQL's client library; and for its tests, the
+# PostgreSQL 15 server they start themselves.
+server_packages="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
+server_test_packages="postgresql-15 postgresql-client-15"
+
 # What the browser build needs (scripts/web): Debian's emscripten, whose JavaScript
 # optimiser needs acorn; and on top for the browser tests, Chromium. npm, which installs
 # the test driver (playwright-core, tests/web/package-lock.json), is taken as the machine

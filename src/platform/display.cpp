@@ -368,17 +368,14 @@ bool same_pixels(const Uint16 *a, const Uint16 *b)
     return differences == 0;
 }
 
-// The pixels of the marked cells within `cells` (a rectangle of the picture) that differ
-// from what the display shows, enlarged onto it, the picture lying wholly on the display;
-// `box` is set to the picture rectangle that holds them all (w 0: none did).
-template <typename Pixel, typename Widen>
-void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
-                         render::picture_place_type place, const render::cell_marks &marks,
-                         const SDL_Rect &cells, Widen widen_row, SDL_Rect &box)
+// Compares the marked cells within `cells` (a rectangle of the picture) with what the
+// display shows, takes each run of pixels that differ as shown from now on and hands it to
+// on_run(y, x, end); `box` is set to the picture rectangle that holds them all (w 0: none).
+template <typename OnRun>
+void compare_cells(const SDL_Surface *from, const render::cell_marks &marks,
+                   const SDL_Rect &cells, OnRun on_run, SDL_Rect &box)
 {
-    const int s = place.scale;
     int left = screen_width, right = 0, top = screen_height, bottom = 0;
-    std::array<Pixel, screen_width> widened;
     const int x_end = cells.x + cells.w;
     for (int y = cells.y; y < cells.y + cells.h; ++y) {
         const Uint16 *in = picture_row(from, y);
@@ -399,20 +396,8 @@ void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
             int end = x + group;
             while (end < x_end && !same_pixels<group>(in + end, was + end))
                 end += group;
-            const int n = end - x;
-            std::memcpy(was + x, in + x, std::size_t(n) * 2);
-            Uint8 *row = static_cast<Uint8 *>(to->pixels) +
-                         std::size_t(place.y + y * s) * to->pitch +
-                         std::size_t(place.x + x * s) * sizeof(Pixel);
-            auto *out = reinterpret_cast<Pixel *>(row);
-            if (s == 1) {
-                widen_row(in + x, out, n);
-            } else {
-                widen_row(in + x, widened.data(), n);
-                repeat_row(widened.data(), out, n * s, s, 0);
-                for (int k = 1; k < s; ++k)
-                    std::memcpy(row + std::size_t(k) * to->pitch, row, std::size_t(n * s) * sizeof(Pixel));
-            }
+            std::memcpy(was + x, in + x, std::size_t(end - x) * 2);
+            on_run(y, x, end);
             left = std::min(left, x);
             right = std::max(right, end);
             top = std::min(top, y);
@@ -423,6 +408,171 @@ void show_changed_pixels(const SDL_Surface *from, SDL_Surface *to,
     box = right > left ? SDL_Rect{Sint16(left), Sint16(top), Uint16(right - left),
                                   Uint16(bottom - top)}
                        : SDL_Rect{0, 0, 0, 0};
+}
+
+// A run of picture row y, columns x..end-1, enlarged by the whole scale onto the display
+// (the picture lying wholly on it).
+template <typename Pixel, typename Widen>
+void show_run(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
+              int y, int x, int end, Widen widen_row)
+{
+    const int s = place.scale;
+    const int n = end - x;
+    const Uint16 *in = picture_row(from, y) + x;
+    Uint8 *row = static_cast<Uint8 *>(to->pixels) + std::size_t(place.y + y * s) * to->pitch +
+                 std::size_t(place.x + x * s) * sizeof(Pixel);
+    auto *out = reinterpret_cast<Pixel *>(row);
+    if (s == 1) {
+        widen_row(in, out, n);
+        return;
+    }
+    std::array<Pixel, screen_width> widened;
+    widen_row(in, widened.data(), n);
+    repeat_row(widened.data(), out, n * s, s, 0);
+    for (int k = 1; k < s; ++k)
+        std::memcpy(row + std::size_t(k) * to->pitch, row, std::size_t(n * s) * sizeof(Pixel));
+}
+
+// The sharp enlarging (fullscreen_scale = sharp): the picture made as large as the display
+// allows with its shape kept, as if enlarged by the whole scale above that size (each pixel
+// a square) and then smoothed down to it: each display pixel samples that larger picture
+// at its centre, between the two nearest of its pixels, so that only the display pixels
+// that straddle an edge between two picture pixels mix them, and every other one is one
+// picture pixel's colour.
+//
+// One display column's or row's sample: picture pixel `first`, and with a weight of
+// `second`/256 the next one.
+struct sample {
+    Uint16 first;
+    Uint16 second;  // 0..255
+};
+constexpr int most_sharp = 8192;  // display pixels across or down the sharp picture
+std::array<sample, most_sharp> sharp_columns{}, sharp_rows{};
+// Per picture column (row): the display columns (rows) whose samples take it, first..end-1.
+std::array<Uint16, screen_width> column_first{}, column_end{};
+std::array<Uint16, screen_height> row_first{}, row_end{};
+render::picture_place_type sharp_for{};  // the place the samples are for (w 0: none)
+
+bool sharp_place(render::picture_place_type place)
+{
+    return place.w > 0 && place.h > 0 &&
+           (place.w != place.scale * screen_width || place.h != place.scale * screen_height);
+}
+
+// The samples of n display pixels across `size` picture pixels enlarged `scale` times.
+template <std::size_t N, std::size_t M>
+void make_samples(int n, int size, int scale, std::array<sample, N> &samples,
+                  std::array<Uint16, M> &first, std::array<Uint16, M> &end)
+{
+    const int larger = size * scale;  // pixels of the whole-scale picture
+    for (int i = 0; i < size; ++i) {
+        first[std::size_t(i)] = Uint16(n);
+        end[std::size_t(i)] = 0;
+    }
+    for (int d = 0; d < n; ++d) {
+        // The display pixel's centre on the larger picture, less half a pixel: where the
+        // smoothing between two of its pixels stands.
+        const double at = (d + 0.5) * larger / n - 0.5;
+        const int k = std::max(0, int(at));
+        const double between = std::max(0.0, at - k);
+        // Two pixels of the larger picture from two picture pixels: those mix.
+        const bool edge = (k + 1) % scale == 0 && k + 1 < larger;
+        const int weight = edge ? std::min(255, int(between * 256 + 0.5)) : 0;
+        const int p = k / scale;
+        samples[std::size_t(d)] = {Uint16(p), Uint16(weight)};
+        for (int q = p; q <= p + (weight > 0 ? 1 : 0); ++q) {
+            first[std::size_t(q)] = std::min(first[std::size_t(q)], Uint16(d));
+            end[std::size_t(q)] = std::max(end[std::size_t(q)], Uint16(d + 1));
+        }
+    }
+}
+
+void make_sharp_samples(render::picture_place_type place)
+{
+    if (place.w == sharp_for.w && place.h == sharp_for.h && place.scale == sharp_for.scale)
+        return;
+    make_samples(place.w, screen_width, place.scale, sharp_columns, column_first, column_end);
+    make_samples(place.h, screen_height, place.scale, sharp_rows, row_first, row_end);
+    sharp_for = place;
+}
+
+// a and b mixed, b by weight/256, each of the four bytes on its own (the display's 8-bit
+// channels, and bits outside them that are the same in both).
+inline Uint32 mix(Uint32 a, Uint32 b, Uint32 weight)
+{
+    const Uint32 keep = 256 - weight;
+    const Uint32 even = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight + 0x800080) >> 8) & 0xFF00FF;
+    const Uint32 odd = (((a >> 8) & 0xFF00FF) * keep + ((b >> 8) & 0xFF00FF) * weight + 0x800080) &
+                       0xFF00FF00;
+    return even | odd;
+}
+
+// Display columns x0..x1-1 of picture row y, sampled across into out.
+template <typename Widen>
+void sharp_row(const SDL_Surface *from, int y, int x0, int x1, Widen widen_row, Uint32 *out)
+{
+    const int p0 = sharp_columns[std::size_t(x0)].first;
+    const sample &last = sharp_columns[std::size_t(x1 - 1)];
+    const int p1 = last.first + (last.second > 0 ? 2 : 1);
+    std::array<Uint32, screen_width> widened;
+    widen_row(picture_row(from, y) + p0, widened.data(), p1 - p0);
+    for (int x = x0; x < x1; ++x) {
+        const sample c = sharp_columns[std::size_t(x)];
+        const Uint32 a = widened[std::size_t(c.first - p0)];
+        *out++ = c.second == 0 ? a : mix(a, widened[std::size_t(c.first - p0 + 1)], c.second);
+    }
+}
+
+// The display pixels of the sharp picture that take any of the picture's pixels in `part`,
+// made afresh from the picture (the display locked already, 32-bit); `area` is set to
+// them. False when the display has no widening of 32 bits.
+bool sharp_area(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place,
+                const SDL_Rect &part, SDL_Rect &area)
+{
+    const pixel_way way = way_for(from, to);
+    if (way != pixel_way::arithmetic && way != pixel_way::table)
+        return false;
+    make_sharp_samples(place);
+    const int x0 = column_first[std::size_t(part.x)], x1 = column_end[std::size_t(part.x + part.w - 1)];
+    const int y0 = row_first[std::size_t(part.y)], y1 = row_end[std::size_t(part.y + part.h - 1)];
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    with_widening(way, [&](auto pixel, auto widen_row) {
+        if constexpr (sizeof(pixel) == 4) {
+        const int n = x1 - x0;
+        // Picture rows sampled across, the two that a display row mixes at most, reused
+        // by the display rows after it.
+        std::array<std::array<Uint32, most_sharp>, 2> across;
+        int across_y[2] = {-1, -1};
+        const auto row_across = [&](int picture_y) -> const Uint32 * {
+            const int i = across_y[0] == picture_y ? 0 : across_y[1] == picture_y ? 1 : -1;
+            if (i >= 0)
+                return across[std::size_t(i)].data();
+            // The one the last display row did not begin with is free.
+            const int free = across_y[0] < across_y[1] ? 0 : 1;
+            sharp_row(from, picture_y, x0, x1, widen_row, across[std::size_t(free)].data());
+            across_y[free] = picture_y;
+            return across[std::size_t(free)].data();
+        };
+        for (int y = y0; y < y1; ++y) {
+            const sample r = sharp_rows[std::size_t(y)];
+            const Uint32 *upper = row_across(r.first);
+            auto *out = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(to->pixels) +
+                                                   std::size_t(place.y + y) * to->pitch) +
+                        place.x + x0;
+            if (r.second == 0) {
+                std::memcpy(out, upper, std::size_t(n) * 4);
+                continue;
+            }
+            const Uint32 *lower = row_across(r.first + 1);
+            upper = row_across(r.first);  // still there: the two differ
+            for (int i = 0; i < n; ++i)
+                out[i] = mix(upper[i], lower[i], r.second);
+        }
+        }
+    });
+    area = {Sint16(place.x + x0), Sint16(place.y + y0), Uint16(x1 - x0), Uint16(y1 - y0)};
+    return true;
 }
 
 bool wholly_on(const SDL_Surface *to, render::picture_place_type place)
@@ -442,12 +592,43 @@ int show_cells(const SDL_Surface *from, SDL_Surface *to, render::picture_place_t
         if (on_display(to, place, r.x, r.y, r.w, r.h, areas[std::size_t(shown_n)]))
             ++shown_n;
     };
+    if (sharp_place(place)) {
+        // Each run of changed pixels made afresh with what lies around it; what changed on
+        // the display handed on band by band of each rectangle (at most eight a band).
+        for (int i = 0; i < n; ++i) {
+            struct span { int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1; };
+            std::array<span, render::cell_rows> bands{};
+            SDL_Rect box;
+            compare_cells(from, marks, cells[std::size_t(i)],
+                          [&](int y, int x, int end) {
+                              SDL_Rect made;
+                              if (!sharp_area(from, to, place,
+                                              {Sint16(x), Sint16(y), Uint16(end - x), 1}, made))
+                                  return;
+                              span &b = bands[std::size_t(y / render::cell_height)];
+                              b.left = std::min(b.left, int(made.x));
+                              b.right = std::max(b.right, made.x + made.w);
+                              b.top = std::min(b.top, int(made.y));
+                              b.bottom = std::max(b.bottom, made.y + made.h);
+                          },
+                          box);
+            for (const span &b : bands)
+                if (b.right > b.left)
+                    areas[std::size_t(shown_n++)] = {Sint16(b.left), Sint16(b.top),
+                                                     Uint16(b.right - b.left),
+                                                     Uint16(b.bottom - b.top)};
+        }
+        return shown_n;
+    }
     const bool compared = wholly_on(to, place) &&
         with_widening(way_for(from, to), [&](auto pixel, auto widen_row) {
             for (int i = 0; i < n; ++i) {
                 SDL_Rect box;
-                show_changed_pixels<decltype(pixel)>(from, to, place, marks,
-                                                     cells[std::size_t(i)], widen_row, box);
+                compare_cells(from, marks, cells[std::size_t(i)],
+                              [&](int y, int x, int end) {
+                                  show_run<decltype(pixel)>(from, to, place, y, x, end, widen_row);
+                              },
+                              box);
                 if (box.w > 0)
                     add_area(box);
             }
@@ -476,9 +657,33 @@ render::picture_place_type place_picture(int w, int h)
     return {scale, (w - scale * screen_width) / 2, (h - scale * screen_height) / 2};
 }
 
+render::picture_place_type place_sharp_picture(int w, int h)
+{
+    // As large as fits with the picture's shape: the side that limits it whole.
+    const int shown_w = int(std::min<long long>(w, (long long)h * screen_width / screen_height));
+    const int shown_h = int(std::min<long long>(h, (long long)w * screen_height / screen_width));
+    if (shown_w < screen_width || shown_h < screen_height || shown_w > most_sharp ||
+        shown_h > most_sharp)
+        return place_picture(w, h);
+    const int scale = std::max((shown_w + screen_width - 1) / screen_width,
+                               (shown_h + screen_height - 1) / screen_height);
+    if (shown_w == scale * screen_width && shown_h == scale * screen_height)
+        return place_picture(w, h);  // a whole scale: the same picture
+    return {scale, (w - shown_w) / 2, (h - shown_h) / 2, shown_w, shown_h};
+}
+
 void scale_picture(const SDL_Surface *from, SDL_Surface *to, render::picture_place_type place)
 {
     SDL_Rect area;
+    if (sharp_place(place)) {
+        if (!lock(to))
+            return;
+        const bool drawn = sharp_area(from, to, place, {0, 0, Uint16(from->w), Uint16(from->h)}, area);
+        unlock(to);
+        if (drawn)
+            return;
+        place = place_picture(to->w, to->h);  // no sharp picture on this display: whole
+    }
     if (!on_display(to, place, 0, 0, from->w, from->h, area) || !lock(to))
         return;
     scale_area(from, to, place, area.x, area.y, area.x + area.w, area.y + area.h);
@@ -501,8 +706,8 @@ SDL_Surface *open_display_mode(int want_fullscreen)
 {
     if (!want_fullscreen)
         return set_mode(window_w, window_h, SDL_RESIZABLE);
-    // Fill: SDL stretches the picture-sized display; whole: the game enlarges the picture
-    // into a display the screen's size, which SDL then shows pixel for pixel.
+    // Fill: SDL stretches the picture-sized display; whole and sharp: the game enlarges the
+    // picture into a display the screen's size, which SDL then shows pixel for pixel.
     if (display_settings.fit == fullscreen_fit::fill || desktop_w < screen_width ||
         desktop_h < screen_height)
         return set_mode(screen_width, screen_height, SDL_FULLSCREEN);
@@ -518,10 +723,14 @@ void use_display(SDL_Surface *surface)
                                        0xF800, 0x07E0, 0x001F, 0);
         render::set_target(picture);
     }
-    render::picture_place = place_picture(surface->w, surface->h);
+    // The widening for this display, worked out now; the sharp picture needs one to 32 bits.
+    const pixel_way way = way_for(picture, surface);
+    const bool sharp = display_settings.fit == fullscreen_fit::sharp &&
+                       (way == pixel_way::arithmetic || way == pixel_way::table);
+    render::picture_place = sharp ? place_sharp_picture(surface->w, surface->h)
+                                  : place_picture(surface->w, surface->h);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     render::forget_shown_frame();  // all of it is shown next
-    way_for(picture, surface);     // the widening for this display, worked out now
 }
 
 SDL_Surface *current_display()

@@ -1,8 +1,8 @@
 // platform/display: the desktop's display around the 480x272 picture the game draws. The
 // window, which the player may resize and maximise, and full screen both show the picture
-// at the largest whole-number scale that fits, centred on black; in full screen with
-// fullscreen_scale = fill SDL stretches a 480x272 display to the screen's height instead,
-// as before. Owns the display surface SDL opened and the picture, render::screen: a
+// as large as fits, sharp (fullscreen_scale = sharp) or at the largest whole-number scale
+// that fits (whole), centred on black; in full screen with fullscreen_scale = fill SDL
+// stretches a 480x272 display to the screen's height instead, as before. Owns the display surface SDL opened and the picture, render::screen: a
 // surface of its own that no change of display touches, so that every frame stays the
 // game's exactly. setup opens the displays and handles their failures; play and the title
 // reach it through render's hooks. Draws nothing of the game itself. Owns the display
@@ -19,23 +19,31 @@ namespace shardfield {
 // The display as the player set it: shardfield/settings reads it from the settings file.
 constexpr int max_scale = 16;  // the window's first size: 16 x 480 x 272 at most
 
-// How full screen enlarges the picture: by the largest whole number that fits, centred on
-// black, or stretched by SDL to the screen's height (unequal pixels).
-enum class fullscreen_fit { whole, fill };
+// How full screen and a window of another size enlarge the picture: as large as fits with
+// its shape kept, enlarged by the whole scale above and smoothed down (sharp; a display
+// of 32 bits), by the largest whole number that fits (whole), both centred on black; or,
+// in full screen only, stretched by SDL to the screen's height (fill, unequal pixels; a
+// window then enlarges by whole numbers).
+enum class fullscreen_fit { whole, fill, sharp };
 
 struct display_settings_type {
     int scale = 0;       // the window's first size as a multiple of 480 x 272; 0: auto
     int fullscreen = 0;  // 1: start in full screen, as --fullscreen
-    fullscreen_fit fit = fullscreen_fit::whole;
+    fullscreen_fit fit = fullscreen_fit::sharp;
 };
 extern display_settings_type display_settings;
 
 // The largest whole-number scale at which 480x272 fits into w x h (1 when nothing larger
 // fits, also on a display smaller than the picture), with the picture centred.
 render::picture_place_type place_picture(int w, int h);
+// The sharp picture in w x h: as large as fits with its shape kept (1905 x 1080 in
+// 1920 x 1080), made from the whole scale above (4), centred; where that size is a whole
+// scale, or smaller than the picture, place_picture's.
+render::picture_place_type place_sharp_picture(int w, int h);
 
 // The picture onto the display at `place`, each pixel as scale x scale display pixels,
-// clipped to the display; the rest of the display is left as it is.
+// clipped to the display, or sharp at w x h (place_sharp_picture; on a display of 32 bits,
+// else by the whole scale that fits); the rest of the display is left as it is.
 void scale_picture(const SDL_Surface *picture, SDL_Surface *display,
                    render::picture_place_type place);
 

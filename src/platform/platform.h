@@ -121,6 +121,10 @@ std::string login_name();
 // the browser, whose tabs each have a file system of their own, "-" and a few letters and
 // digits of the tab's own.
 std::string replay_name_tag();
+// A game has just ended with its last ship lost (score and level as it ended): the page
+// offers to send the run to the score server that serves it (web/score.js). Nothing on the
+// desktop.
+void note_game_over(int32_t score, int32_t level);
 
 // Ends the program with this status, as returning it from main does. The browser's runtime
 // never hears of a main that returns after having slept (ASYNCIFY), so main ends here.

@@ -189,6 +189,11 @@ std::string login_name()
     return "";
 }
 
+void note_game_over(int32_t, int32_t)
+{
+    // Nothing offers to send a run from the desktop: the player sends the --record file.
+}
+
 void end_program(int status)
 {
     std::exit(status);

@@ -133,13 +133,18 @@ EM_JS(void, show_frame, (const Uint8 *rgba, int width, int height, const int *pa
     const view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     const image = new ImageData(view, width, height);
     const context = canvas.getContext('2d');
+    const shown = Module['shownParts'];  // the page's sharp picture follows the canvas
     if (n < 0 || canvas.shardfieldBlank) {
         canvas.shardfieldBlank = false;
         context.putImageData(image, 0, 0);
+        if (shown)
+            shown(null);
         return;
     }
     for (let i = 0, at = parts >> 2; i < n; i++, at += 4)
         context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
+    if (shown && n > 0)
+        shown(HEAP32.subarray(parts >> 2, (parts >> 2) + 4 * n));
 });
 
 // With ?test, the page's driver lets the game run up to a given frame and inspects it.
@@ -188,6 +193,11 @@ EM_ASYNC_JS(void, page_fetch_replay, (const char *name), {
     const replay = UTF8ToString(name);
     if (Module['fetchReplay'])
         await Module['fetchReplay'](replay);
+});
+
+EM_JS(void, page_game_over, (int score, int level), {
+    if (Module['gameOver'])
+        Module['gameOver'](score, level);
 });
 
 }  // namespace
@@ -307,6 +317,11 @@ std::string replay_name_tag()
     char tag[16];
     page_tab_tag(tag, sizeof tag);
     return tag;
+}
+
+void note_game_over(int32_t score, int32_t level)
+{
+    page_game_over(score, level);
 }
 
 void generator_state(uint32_t (&words)[generator_words])

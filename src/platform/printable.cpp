@@ -82,4 +82,31 @@ std::string printable(std::string_view text)
     return shown;
 }
 
+std::string json_string(std::string_view text)
+{
+    const std::string shown = printable(text);
+    std::string json = "\"";
+    json.reserve(shown.size() + 2);
+    for (std::size_t at = 0; at < shown.size();) {
+        const auto b = static_cast<unsigned char>(shown[at]);
+        if (b == '"' || b == '\\') {
+            json += '\\';
+            json += shown[at++];
+            continue;
+        }
+        const std::size_t length = b < 0x80 ? 1 : utf8_length(shown, at);
+        if (length == 0) {
+            std::string escaped;
+            escape(escaped, b);
+            json += '\\';  // the backslash of \xNN, itself escaped for JSON
+            json += escaped;
+            ++at;
+            continue;
+        }
+        json.append(shown, at, length);
+        at += length;
+    }
+    return json + '"';
+}
+
 }  // namespace shardfield

@@ -16,4 +16,9 @@ namespace shardfield {
 // is shown as it is.
 std::string printable(std::string_view text);
 
+// The text as a JSON string, quotes included: printable's text, with the quote and the
+// backslash escaped for JSON and every byte that is no part of a valid UTF-8 character
+// shown as \xNN too, so that what comes out is always valid JSON in UTF-8.
+std::string json_string(std::string_view text);
+
 }  // namespace shardfield

@@ -110,6 +110,11 @@ void text_at(const char *text, __int128 pen, int y, int size, color_type colour)
 
 }  // namespace
 
+bool has_glyph(char character)
+{
+    return glyph_index(static_cast<signed char>(character)) >= 0;
+}
+
 void draw_char(signed char character, int x, int y, int size, color_type colour)
 {
     detail::line_list strokes;

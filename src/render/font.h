@@ -11,4 +11,8 @@ void draw_char(signed char character, int x, int y, int size, color_type colour)
 void draw_text(const char *text, int x, int y, int size, color_type colour);
 void draw_centered_text(const char *text, int y, int size, color_type colour);
 
+// Whether the font has strokes for the character (the digits and the letters A to Z);
+// any other character, the space included, draws nothing but still moves the pen on.
+bool has_glyph(char character);
+
 }  // namespace render

@@ -4,6 +4,8 @@
 #include "render/line.h"
 #include "render/restore.h"
 
+#include <cstdint>
+
 namespace render {
 
 SDL_Surface *screen = nullptr;
@@ -23,10 +25,12 @@ int resized_w = 0;  // the size of the last resize not yet followed; 0 when none
 int resized_h = 0;
 
 // Whole pixels of the picture from display pixels: rounds down also left of the picture.
-int picture_coordinate(int display, int origin, int scale, int size)
+int picture_coordinate(int display, int origin, int scale, int shown, int size)
 {
     const int offset = display - origin;
-    const int p = offset >= 0 ? offset / scale : -1;
+    int p = -1;
+    if (offset >= 0)
+        p = shown > 0 ? int(int64_t(offset) * size / shown) : offset / scale;
     return p < size ? p : -1;
 }
 
@@ -73,10 +77,10 @@ picture_place_type picture_place;
 void to_picture(int &x, int &y)
 {
     const picture_place_type p = picture_place;
-    if (p.scale == 1 && p.x == 0 && p.y == 0)
+    if (p.scale == 1 && p.x == 0 && p.y == 0 && p.w == 0 && p.h == 0)
         return;
-    const int px = picture_coordinate(x, p.x, p.scale, screen_width);
-    const int py = picture_coordinate(y, p.y, p.scale, screen_height);
+    const int px = picture_coordinate(x, p.x, p.scale, p.w, screen_width);
+    const int py = picture_coordinate(y, p.y, p.scale, p.h, screen_height);
     if (px < 0 || py < 0) {
         x = outside;
         y = outside;

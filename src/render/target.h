@@ -46,10 +46,15 @@ bool toggle_fullscreen();
 // Where the picture lies on the display the player sees: each of its pixels shown as
 // scale x scale pixels, the top-left one at (x, y). {1, 0, 0} where the picture is the
 // display itself or SDL enlarges it (SDL then reports the mouse in the picture's pixels).
+// A picture shown at another size than a whole multiple (shardfield's sharp enlarging)
+// gives that size as w x h, made from the whole scale above it; w and h 0: scale x 480 by
+// scale x 272.
 struct picture_place_type {
     int scale = 1;
     int x = 0;
     int y = 0;
+    int w = 0;
+    int h = 0;
 };
 extern picture_place_type picture_place;
 // A point of the display (where a mouse event happened) as the point of the picture under

@@ -398,6 +398,7 @@ struct playback_type {
     std::string name;                 // the replay's name as the messages show it
     std::size_t at = 0;               // the next record
     uint32_t frame = 0;               // frames begun
+    uint32_t differs_at = 0;          // the frame found to differ, 0 while none
     replay_record frame_end;          // the end of the frame last played, checked next
     std::chrono::steady_clock::time_point started;
     // What of it is watched: the frames before first_shown run unseen and unpaced, and the
@@ -443,6 +444,7 @@ void end_playback_at(watch_result result, uint32_t frame)
 
 void differs(uint32_t frame)
 {
+    pb.differs_at = frame;
     std::fprintf(stderr, "Error: %s: the replay differs from the recorded game at frame %u\n",
                  pb.name.c_str(), unsigned(frame));
     end_playback_at(watch_result::differs, frame);
@@ -477,7 +479,9 @@ bool check_frame()
 
 void verified(uint32_t frame, const char *what)
 {
-    if (!pb.inside_run)
+    // Inside a run the caller says how it went, and the checker says what the run holds
+    // (replay/verify).
+    if (!pb.inside_run && !replay_options.verify)
         std::printf("%s: %s, verified\n", pb.name.c_str(), what);
     end_playback_at(watch_result::verified, frame);
 }
@@ -515,10 +519,16 @@ void stopped_by_viewer(viewer_wish wish)
 // turn now and then all the same, and the viewer may still stop it.
 constexpr uint32_t unseen_look_every = 512;  // frames
 
+// The frames shown go at the game's pace, but for a timedemo's and the checker's.
+int32_t shown_unpaced()
+{
+    return (replay_options.timedemo || replay_options.verify) && !pb.inside_run ? 1 : 0;
+}
+
 void show_from_here()
 {
     render::frames_unseen = 0;
-    play::unpaced = replay_options.timedemo && !pb.inside_run ? 1 : 0;
+    play::unpaced = shown_unpaced();
 }
 
 void playback_pass_begins()
@@ -594,8 +604,8 @@ bool next_replayed_event(SDL_Event &event)
     }
 }
 
-// The replay's data in pb, its first record next; seed its seed.
-void begin_playback_of(const std::string &name, uint32_t &seed)
+// The replay's data in pb, its first record next.
+void begin_playback_of(const std::string &name)
 {
     pb.name = printable(name);
     const std::string &recorded_by = pb.contents.header.game_version;
@@ -606,8 +616,8 @@ void begin_playback_of(const std::string &name, uint32_t &seed)
                      pb.name.c_str(), printable(recorded_by).c_str(), game_version);
     pb.at = pb.contents.body_at;
     pb.frame = 0;
+    pb.differs_at = 0;
     pb.on = true;
-    seed = pb.contents.header.seed;
 }
 
 // False when the state it began with could not be set up.
@@ -615,7 +625,7 @@ bool start_playback(const std::string &path)
 {
     if (!load_saved_state(pb.contents.header.state, path))
         return false;
-    play::unpaced = replay_options.timedemo && !pb.inside_run ? 1 : 0;
+    play::unpaced = shown_unpaced();
     if (pb.first_shown > 1) {
         render::frames_unseen = 1;
         play::unpaced = 1;
@@ -672,19 +682,36 @@ void prepare_quiet_recording()
 
 }  // namespace
 
+bool load_playback(std::string &error)
+{
+    if (!load_replay(replay_options.play_path, pb.data, pb.contents, error))
+        return false;
+    begin_playback_of(replay_options.play_path);
+    pb.first_shown = std::max<uint32_t>(replay_options.first_frame, 1);
+    pb.last = replay_options.last_frame;
+    pb.viewer = !replay_options.verify;  // the checker has no display to watch on
+    return true;
+}
+
+unsigned int playback_seed()
+{
+    return pb.contents.header.seed;
+}
+
+const std::string &playback_version()
+{
+    return pb.contents.header.game_version;
+}
+
 void prepare_replay(unsigned int &seed)
 {
     if (!replay_options.play_path.empty()) {
         std::string error;
-        if (!load_replay(replay_options.play_path, pb.data, pb.contents, error)) {
+        if (!load_playback(error)) {
             std::fprintf(stderr, "Error: %s\n", printable(error).c_str());
             std::exit(1);
         }
-        pb.first_shown = std::max<uint32_t>(replay_options.first_frame, 1);
-        pb.last = replay_options.last_frame;
-        uint32_t replay_seed = 0;
-        begin_playback_of(replay_options.play_path, replay_seed);
-        seed = replay_seed;
+        seed = playback_seed();
     }
     if (!replay_options.record_path.empty()) {
         const std::string &path = replay_options.record_path;
@@ -751,6 +778,16 @@ bool playing_back()
     return pb.on;
 }
 
+uint32_t playback_frame()
+{
+    return pb.frame;
+}
+
+uint32_t playback_differs_at()
+{
+    return pb.differs_at;
+}
+
 uint32_t run_frame()
 {
     if (pb.on)
@@ -790,10 +827,9 @@ watch_outcome play_inside_run(const std::string &path, const watch_plan &plan)
     pb.viewer = plan.viewer;
     pb.first_shown = plan.viewer ? std::max<uint32_t>(plan.first_shown, 1) : UINT32_MAX;
     pb.last = plan.last;
-    uint32_t seed = 0;
-    begin_playback_of(path, seed);
-    std::srand(seed);
-    follow_games([](const replay_game &game) { pb.outcome.games.push_back(game); });
+    begin_playback_of(path);
+    std::srand(pb.contents.header.seed);
+    follow_games(nullptr);
     if (!start_playback(path)) {
         pb.ended = true;
         pb.outcome.error = printable(path) + ": the state it was recorded from cannot be set up";
@@ -801,11 +837,12 @@ watch_outcome play_inside_run(const std::string &path, const watch_plan &plan)
         run_loops();
         if (!pb.ended)
             check_last_frame();
+        close_followed_games();
     }
     outcome.result = pb.ended && pb.outcome.error.empty() ? pb.outcome.result
                                                           : watch_result::unplayable;
     outcome.frame = pb.outcome.frame;
-    outcome.games = std::move(pb.outcome.games);
+    outcome.games = followed.games;
     if (!pb.outcome.error.empty())
         outcome.error = pb.outcome.error;
     pb = {};

@@ -19,6 +19,7 @@ struct replay_request {
     std::string record_path;  // --record FILE: where the recording goes, or empty
     std::string play_path;    // --replay FILE or --timedemo FILE, or empty
     bool timedemo = false;    // --timedemo: no pacing, and the time taken is printed
+    bool verify = false;      // --verify: no pacing, no display and no viewer (replay/verify)
     // Without --record, every run is recorded all the same, without a word, into a file of
     // no name in this folder, which goes with the program: only the copies the score table
     // asks for are kept (scores/). Empty: a run without --record is not recorded.
@@ -34,6 +35,13 @@ extern replay_request replay_options;
 // replaces `seed`, or makes the fresh file a recording goes to. A fault ends the program
 // with its reason and status 1; nothing has been opened yet.
 void prepare_replay(unsigned int &seed);
+
+// Reads and checks the replay to play (replay_options.play_path) and takes it as the one
+// to play; false with "FILE: what is wrong" in error. prepare_replay does this first.
+bool load_playback(std::string &error);
+// The seed of the replay taken to play, and the version of the game that recorded it.
+unsigned int playback_seed();
+const std::string &playback_version();
 
 // In place of load_state: a playback starts from the state its replay began with and
 // never reads the state file (nor writes it: the state path stays empty); otherwise the
@@ -57,6 +65,10 @@ bool end_recording();
 
 // True while a replay is being played.
 bool playing_back();
+// The frames a playback has begun, and the frame at which it found the replay to differ
+// from its game (0 while it has found none).
+uint32_t playback_frame();
+uint32_t playback_differs_at();
 
 // The frame now running as the replay of the run counts it (the recording's, or the
 // replay's being played): 1 during the first; 0 when nothing counts them (no recording,
@@ -93,7 +105,7 @@ struct watch_outcome {
     uint32_t frame = 0;               // the last frame played
     uint32_t frames = 0;              // the replay's own count of its frames
     std::string error;                // unplayable: "FILE: what is wrong"
-    std::vector<replay_game> games;   // the games over that were played through
+    std::vector<run_game> games;   // the games played through, the last perhaps not to its end
 };
 watch_outcome play_inside_run(const std::string &path, const watch_plan &plan);
 

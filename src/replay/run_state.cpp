@@ -41,8 +41,7 @@ struct run_state {
     title::outline_type outline;
     title::score_table_hook score_table;
     // replay/games
-    game_under_way under_way;
-    game_listener listener;
+    games_account games;
     // render and SDL
     int frames_unseen;
     bool digest_kept;  // render/digest's; its sum goes with the screen's copy
@@ -98,8 +97,7 @@ template <typename Move> void each_value(run_state &r, Move move)
     move(r.title_done, title::done);
     move(r.title_quit, title::quit);
     move(r.outline, title::outline);
-    move(r.under_way, under_way);
-    move(r.listener, games_listener);
+    move(r.games, followed);
     move(r.frames_unseen, render::frames_unseen);
 }
 

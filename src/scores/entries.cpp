@@ -95,7 +95,7 @@ void copy_written(bool written)
 
 }  // namespace
 
-void enter_game(const replay_game &game)
+void enter_game(const run_game &game)
 {
     if (game.score <= 0)
         return;  // nothing to chase
@@ -133,11 +133,11 @@ void enter_game(const replay_game &game)
     request_replay_copy(kept_replay_path(run_replay), copy_written);
 }
 
-void keep_games_in_table()
+void keep_games_in_table(game_listener listener)
 {
     score_table table;
     read_table(table);
-    follow_games(enter_game);
+    follow_games(listener);
 }
 
 void forget_run_entries()

@@ -18,11 +18,13 @@ namespace shardfield {
 // (scores/table's name_from_login).
 extern std::string player_name;
 
-// From now on, each game over that makes the table goes in (follows replay/games). The
-// table is read at once, so that a damaged one is said so (and kept aside) before play.
-void keep_games_in_table();
-// What keep_games_in_table does with a game over.
-void enter_game(const replay_game &game);
+// A game over into the table, if it makes it.
+void enter_game(const run_game &game);
+
+// From now on, each game over goes to listener (replay/games), which puts it in the table
+// with enter_game and may do more. The table is read at once, so that a damaged one is
+// said so (and kept aside) before play.
+void keep_games_in_table(game_listener listener = enter_game);
 // Forgets the run's kept replay and the entries waiting for it (for the tests).
 void forget_run_entries();
 

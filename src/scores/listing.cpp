@@ -4,31 +4,11 @@
 #include "scores/table_file.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace shardfield {
 
 namespace {
-
-// The length of the UTF-8 character that starts at text[at], 0 when none does.
-std::size_t utf8_length(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0                 ? 3
-                             : lead >= 0xF0 && lead < 0xF5                 ? 4
-                                                                           : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    // Neither too long a form nor a surrogate nor beyond U+10FFFF.
-    if ((lead == 0xE0 && byte(at + 1) < 0xA0) || (lead == 0xED && byte(at + 1) >= 0xA0) ||
-        (lead == 0xF0 && byte(at + 1) < 0x90) || (lead == 0xF4 && byte(at + 1) >= 0x90))
-        return 0;
-    return length;
-}
 
 std::string json_path(const std::string &path)
 {
@@ -93,36 +73,6 @@ std::string json_listing(const score_table &table)
 }
 
 }  // namespace
-
-std::string json_string(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        const std::size_t length = utf8_length(text, at);
-        if (length == 0) {
-            out += "\\ufffd";
-            ++at;
-            continue;
-        }
-        // The C1 controls, U+0080 to U+009F: C2 80 to C2 9F.
-        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7F || c1) {
-            const unsigned code = c1 ? static_cast<unsigned char>(text[at + 1]) : c;
-            out += "\\u00";
-            out += hex[code >> 4];
-            out += hex[code & 15];
-        } else {
-            out.append(text.substr(at, length));
-        }
-        at += length;
-    }
-    return out + "\"";
-}
 
 std::string table_listing(const score_table &table, bool json)
 {

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 namespace shardfield {
 
@@ -16,9 +15,5 @@ bool print_score_table(FILE *out, bool json);
 
 // The text of a table as the listing writes it, for the tests and the page.
 std::string table_listing(const score_table &table, bool json);
-
-// A JSON string of the text: control characters (C1 ones too) escaped, anything that is
-// not UTF-8 given as U+FFFD.
-std::string json_string(std::string_view text);
 
 }  // namespace shardfield

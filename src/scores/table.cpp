@@ -1,5 +1,7 @@
 #include "scores/table.h"
 
+#include "render/font.h"
+
 #include <charconv>
 #include <cstdio>
 #include <tuple>
@@ -179,8 +181,8 @@ bool make_name(std::string_view text, std::string &name)
             // Between words only, one at a time.
             if (made.empty() || i + 1 == text.size() || text[i + 1] == ' ')
                 return false;
-        } else if (!is_capital(c) && !is_digit(c)) {
-            return false;
+        } else if (!render::has_glyph(c)) {
+            return false;  // only what the vector font draws
         }
         made += c;
     }

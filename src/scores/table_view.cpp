@@ -198,8 +198,9 @@ void say_watch_outcome(const table_entry &entry, const watch_outcome &outcome)
     switch (outcome.result) {
     case watch_result::verified: {
         bool found = false;
-        for (const replay_game &game : outcome.games)
-            found = found || (game.last_frame == entry.last_frame && game.score == entry.score &&
+        for (const run_game &game : outcome.games)
+            found = found || (game.ending == game_ending::over &&
+                              game.last_frame == entry.last_frame && game.score == entry.score &&
                               game.level == entry.level);
         if (found)
             say("VERIFIED", true);

@@ -34,6 +34,14 @@ void quit_on_hangup()
     sigaction(SIGHUP, &quit, nullptr);
 }
 
+// Each game that ends with its last ship goes into the score table, and the page offers it
+// to the score server that serves it (platform.h).
+void game_over(const shardfield::run_game &game)
+{
+    shardfield::enter_game(game);
+    shardfield::note_game_over(game.score, game.level);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -43,7 +51,7 @@ int main(int argc, char **argv)
     shardfield::start_run();  // the state file, or the state a replay to play began with
     if (!shardfield::playing_back()) {
         shardfield::save_on_lost_display(shardfield::save_state);
-        shardfield::keep_games_in_table();
+        shardfield::keep_games_in_table(game_over);
         title::set_score_table_hook(shardfield::show_score_table);
     }
 

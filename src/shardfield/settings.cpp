@@ -55,8 +55,9 @@ constexpr std::array<setting_type, play::action_count + 5> settings_table = {{
      "times 480 x 272"},
     {"fullscreen", setting_kind::yes_no, "start in full screen, as --fullscreen: no or yes"},
     {"fullscreen_scale", setting_kind::fit,
-     "full screen enlarges the picture by the largest whole number that fits, centred on "
-     "black (whole), or stretches it to the screen's height (fill)"},
+     "full screen and a resized window show the picture as large as fits, sharp (sharp), or "
+     "enlarge it by the largest whole number that fits (whole), centred on black; or full "
+     "screen stretches it to the screen's height (fill)"},
     {"name", setting_kind::name,
      "your name in the score table: 1 to 12 letters, digits and single spaces between words, "
      "shown in capitals (by default your login name, or PLAYER)"},
@@ -137,7 +138,7 @@ std::string default_text(const setting_type &s, int index)
     case setting_kind::yes_no:
         return "no";
     case setting_kind::fit:
-        return "whole";
+        return "sharp";
     case setting_kind::name:
         break;  // the player's own: the example leaves it out
     }
@@ -222,9 +223,11 @@ bool take_value(const setting_type &s, int index, std::string_view value, int li
                       value.data());
         return false;
     case setting_kind::fit:
-        if (play::same_name(value, "whole") || play::same_name(value, "fill")) {
-            wish.display.fit = play::same_name(value, "fill") ? fullscreen_fit::fill
-                                                        : fullscreen_fit::whole;
+        if (play::same_name(value, "whole") || play::same_name(value, "fill") ||
+            play::same_name(value, "sharp")) {
+            wish.display.fit = play::same_name(value, "fill")    ? fullscreen_fit::fill
+                               : play::same_name(value, "sharp") ? fullscreen_fit::sharp
+                                                                 : fullscreen_fit::whole;
             return true;
         }
         std::snprintf(error, message_size, "\"%.*s\" is not whole or fill", quoted_size(value),

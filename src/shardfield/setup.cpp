@@ -13,6 +13,7 @@
 #include "render/target.h"
 #include "replay/replay.h"
 #include "replay/replay_file.h"
+#include "replay/verify.h"
 #include "saved/file_write.h"
 #include "saved/state_file.h"
 #include "scores/listing.h"
@@ -139,6 +140,7 @@ void print_sdl_error()
 const char *settings_path = nullptr;
 
 bool seed_given = false;   // --seed N
+bool json_output = false;  // --json: a report as JSON (--verify), the table as JSON (--scores)
 unsigned int seed_option = 0;
 bool record_given = false;  // --record FILE
 bool frames_given = false;  // --frames FIRST-LAST
@@ -227,15 +229,21 @@ bool is_replay_option(int argc, char **argv, int &i)
             usage_error(argv[0], arg, "is given twice: only one counts");
         replay_options.record_path = option_value(argc, argv, i, "a file name");
         record_given = true;
-    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0) {
+    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--timedemo") == 0 ||
+               std::strcmp(arg, "--verify") == 0) {
         if (!replay_options.play_path.empty())
             option_error("only one replay can be played at a time");
         replay_options.timedemo = std::strcmp(arg, "--timedemo") == 0;
+        replay_options.verify = std::strcmp(arg, "--verify") == 0;
         replay_options.play_path = option_value(argc, argv, i, "a file name");
     } else if (std::strcmp(arg, "--frames") == 0) {
         if (frames_given)
             usage_error(argv[0], arg, "is given twice: only one counts");
         parse_frames(option_value(argc, argv, i, "FIRST-LAST"));
+    } else if (std::strcmp(arg, "--json") == 0) {
+        if (json_output)
+            usage_error(argv[0], arg, "is given twice: only one counts");
+        json_output = true;
     } else {
         return false;
     }
@@ -248,9 +256,8 @@ void parse_options(int argc, char **argv)
 {
     fullscreen = 0;
     settings_path = nullptr;
-    seed_given = record_given = frames_given = false;
-    bool scores = false;  // --scores: the score table is printed
-    bool json = false;    // --json with it: as JSON
+    seed_given = record_given = frames_given = json_output = false;
+    bool scores = false;  // --scores: the score table is printed (as JSON with --json)
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         const bool settings_option = std::strcmp(arg, "--settings") == 0 ||
@@ -261,8 +268,6 @@ void parse_options(int argc, char **argv)
             // taken with its value
         } else if (std::strcmp(arg, "--scores") == 0) {
             scores = true;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            json = true;
         } else if (std::strcmp(arg, "--settings") == 0) {
             settings_path = option_value(argc, argv, i, "a file name");
         } else if (settings_option) {
@@ -299,19 +304,21 @@ void parse_options(int argc, char **argv)
             usage_error(argv[0], arg, "is not an option of the game");
         }
     }
-    if (json && !scores)
-        option_error("--json goes with --scores");
+    if (json_output && !scores && !replay_options.verify)
+        option_error("--json goes with --verify FILE or --scores");
     if (scores) {
-        if (!print_score_table(stdout, json))
+        if (!print_score_table(stdout, json_output))
             exit_after_output(1);
         note_output(std::fflush(stdout) == 0 ? 0 : -1);
         exit_after_output(0);
     }
     // A replay brings its own seed and is watched, not played.
     if (!replay_options.play_path.empty() && (seed_given || !replay_options.record_path.empty()))
-        option_error(std::string(replay_options.timedemo ? "--timedemo" : "--replay") +
+        option_error(std::string(replay_options.verify     ? "--verify"
+                                 : replay_options.timedemo ? "--timedemo"
+                                                           : "--replay") +
                      " plays a recorded run: it takes neither --seed nor --record");
-    if (frames_given && replay_options.play_path.empty())
+    if (frames_given && (replay_options.play_path.empty() || replay_options.verify))
         option_error("--frames goes with --replay or --timedemo");
     // Without --record the run is recorded all the same, into a file of no name, for the
     // score table to keep a copy of a game that gets into it.
@@ -671,10 +678,11 @@ void show_usage(FILE *stream, const char *program_name)
                                     "         %s {--replay FILE | --timedemo FILE}\n\n"
                                     "Settings: %s --settings FILE   (by default\n"
                                     "          ~/.config/shardfield/settings.ini)\n\n"
+                                    "Checking: %s --verify FILE [--json]\n\n"
                                     "Scores: %s --scores [--json]\n"
                                     "        %s --replay FILE --frames FIRST-LAST\n\n",
                                     name.c_str(), name.c_str(), name.c_str(), name.c_str(),
-                                    name.c_str(), name.c_str(), name.c_str());
+                                    name.c_str(), name.c_str(), name.c_str(), name.c_str());
     if (stream == stdout)
         note_output(result);
 }
@@ -689,6 +697,9 @@ void setup(int argc, char **argv)
     set_program_shutdown(finish);  // a playback ends the program from within a loop
     parse_options(argc, argv);
     open_missing_standard_streams();  // before any file is opened, a replay's included
+    // A replay checked without a display, settings or the saved game: it ends here.
+    if (replay_options.verify)
+        verify_command(background_path(), json_output);
     read_settings(settings_path, stderr);
     if (display_settings.fullscreen)
         fullscreen = 1;

@@ -52,6 +52,23 @@ def expect_stretched(x, w, h, what, seconds=20):
         time.sleep(0.2)
 
 
+def expect_lit(x, w, h, edges, what, seconds=20):
+    """Lit pixels reaching (within 8 pixels, every fourth column looked at) the picture's
+    top, bottom, left and right edges, and nothing lit beyond them."""
+    top, bottom, left, right = edges
+    deadline = time.monotonic() + seconds
+    while True:
+        bounds = lit_bounds(x, w, h)
+        if bounds is not None:
+            t, b, l, r = bounds
+            if top <= t <= top + 8 and bottom - 8 <= b <= bottom and left <= l <= left + 8 \
+                    and right - 8 <= r <= right:
+                return
+        if time.monotonic() > deadline:
+            sys.exit(f"FAIL: {what}: lit rows and columns {bounds}, expected {edges}")
+        time.sleep(0.2)
+
+
 def run(game, args, env, x, work, check):
     player, window = start_game(game, args, env, x, work)
     try:
@@ -115,7 +132,7 @@ def main():
             wait_for_picture(x, root, 2, 160, 128, "started with --fullscreen")
         run(game, ["--fullscreen"], env, x, work, check_started_full)
 
-    on_screen(1280, 800, "scale = 2\n")(switching)
+    on_screen(1280, 800, "scale = 2\nfullscreen_scale = whole\n")(switching)
 
     def wide(env, x, work):
         def check(window, classic):
@@ -124,7 +141,15 @@ def main():
             wait_for_picture(x, x.screen().root, 3, 240, 132, "1920 x 1080, --fullscreen")
         run(game, ["--fullscreen"], env, x, work, check)
 
-    on_screen(1920, 1080)(wide)
+    on_screen(1920, 1080, "fullscreen_scale = whole\n")(wide)
+
+    def sharp(env, x, work):
+        def check(window, classic):
+            # As large as fits with its shape: 1905 x 1080 from column 7 on.
+            expect_lit(x, 1920, 1080, (0, 1079, 7, 1911), "1920 x 1080, --fullscreen, sharp")
+        run(game, ["--fullscreen"], env, x, work, check)
+
+    on_screen(1920, 1080)(sharp)
 
     def filled(env, x, work):
         def check(window, classic):
@@ -135,8 +160,8 @@ def main():
         run(game, ["--fullscreen"], env, x, work, check)
 
     on_screen(1280, 800, "fullscreen_scale = fill\n")(filled)
-    print("full screen without a window manager: the whole picture at whole scale, or "
-          "stretched for fill, and the window back")
+    print("full screen without a window manager: the whole picture at whole scale, sharp "
+          "(the default), or stretched for fill, and the window back")
     return 0
 
 

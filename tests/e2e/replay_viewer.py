@@ -13,7 +13,7 @@ import time
 
 from Xlib import X, display
 
-from x_session import start_game, start_xvfb
+from x_session import find_window, start_game, start_xvfb
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAUSED_BOX = (171, 116, 140, 44)  # where "PAUSED" stands, in game pixels
@@ -95,6 +95,9 @@ def main():
                 sys.exit(f"FAIL: the watched playback ended with status {status}: {out!r}")
 
             for stop in ["Escape", "close"]:
+                # The last viewer's window may outlive its process for a moment on a busy
+                # machine: the next one is looked for once it is gone.
+                wait_for("the last viewer's window gone", lambda: find_window(x, "Shardfield") is None)
                 viewer, window = start(game, replay, env, x, work)
                 time.sleep(1)
                 if stop == "close":

@@ -83,6 +83,10 @@ def session(w, h, body):
             env = dict(os.environ, HOME=work, DISPLAY=name, XDG_CONFIG_HOME="")
             env.pop("SDL12COMPAT_WINDOW_SCALING", None)
             env.pop("SDL_VIDEO_X11_WMCLASS", None)
+            # Whole numbers, whose pictures are checked block by block.
+            os.makedirs(os.path.join(work, ".config", "shardfield"))
+            with open(os.path.join(work, ".config", "shardfield", "settings.ini"), "w") as f:
+                f.write("fullscreen_scale = whole\n")
             manager = start_window_manager(work, env)
             body(env, display.Display(name), work, manager)
         finally:

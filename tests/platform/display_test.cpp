@@ -1,5 +1,6 @@
-// Where the picture lies on a display of any size, how it is enlarged onto it, and how a
-// point of the display maps back onto the picture (for the mouse on the title screen).
+// Where the picture lies on a display of any size, how it is enlarged onto it (by whole
+// numbers, and sharp), and how a point of the display maps back onto the picture (for the
+// mouse on the title screen).
 #include "platform/display.h"
 #include "render/target.h"
 #include "support/screen_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -133,25 +135,118 @@ TEST(ScalePicture, ADisplayOfAnotherFormatGetsTheSameColours)
     SDL_FreeSurface(picture);
 }
 
+TEST(PlaceSharpPicture, AsLargeAsFitsWithItsShapeFromTheWholeScaleAbove)
+{
+    struct Case {
+        int w, h;
+        render::picture_place_type place;  // w and h 0: the whole scale's place
+    };
+    const Case cases[] = {
+        {1920, 1080, {4, 7, 0, 1905, 1080}},   // 1080 x 480 / 272 = 1905.9
+        {1366, 768, {3, 5, 0, 1355, 768}},
+        {1280, 781, {3, 0, 28, 1280, 725}},    // the width limits it: 1280 x 272 / 480 = 725.3
+        {1920, 1050, {4, 34, 0, 1852, 1050}},  // a maximised window under a title bar
+        {960, 544, {2, 0, 0, 0, 0}},           // a whole scale: the same picture as whole
+        {1000, 544, {2, 20, 0, 0, 0}},
+        {400, 200, {1, -40, -36, 0, 0}},       // smaller than the picture: as whole
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+        const render::picture_place_type p = shardfield::place_sharp_picture(c.w, c.h);
+        EXPECT_EQ(p.scale, c.place.scale);
+        EXPECT_EQ(p.x, c.place.x);
+        EXPECT_EQ(p.y, c.place.y);
+        EXPECT_EQ(p.w, c.place.w);
+        EXPECT_EQ(p.h, c.place.h);
+    }
+}
+
+// The sharp picture against its definition, worked out here in doubles: the picture
+// enlarged by the whole scale above, each pixel a square, and sampled at each display
+// pixel's centre between the two nearest pixels across and down, as the colours SDL
+// gives the picture's pixels on that display. The game mixes in eighths of a channel's
+// 1/256 steps, rounding twice: within 2 of the definition on every channel.
+TEST(ScalePicture, TheSharpPictureIsTheWholeScaleAboveSmoothedDown)
+{
+    SDL_Surface *picture = numbered_picture();
+    for (const auto &[w, h] : {std::pair{1920, 1080}, std::pair{1366, 768}, std::pair{1280, 781},
+                               std::pair{700, 300}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        const render::picture_place_type place = shardfield::place_sharp_picture(w, h);
+        ASSERT_GT(place.w, 0);
+        SDL_Surface *display = display_of(w, h, 32);
+        SDL_Surface *shown = SDL_ConvertSurface(picture, display->format, SDL_SWSURFACE);
+        ASSERT_NE(shown, nullptr);
+        SDL_FillRect(display, nullptr, untouched);
+        shardfield::scale_picture(picture, display, place);
+        // Where display pixel d of n samples the picture (of `size` pixels) enlarged by
+        // the scale: the two pixels and the second one's share.
+        const auto sampled = [&](int d, int n, int size, int &a, int &b, double &share) {
+            const int larger = size * place.scale;
+            const double at = (d + 0.5) * larger / n - 0.5;
+            const double k = std::floor(at);
+            const int first = std::max(0, int(k)), second = std::min(larger - 1, int(k) + 1);
+            a = first / place.scale;
+            b = second / place.scale;
+            share = a == b ? 0.0 : at - k;
+        };
+        const auto channel = [&](int x, int y, int shift) {
+            return double((read_pixel(shown, x, y) >> shift) & 0xFF);
+        };
+        int far = 0, outside_touched = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int dx = x - place.x, dy = y - place.y;
+                if (dx < 0 || dy < 0 || dx >= place.w || dy >= place.h) {
+                    outside_touched += read_pixel(display, x, y) != untouched;
+                    continue;
+                }
+                int x0, x1, y0, y1;
+                double sx, sy;
+                sampled(dx, place.w, 480, x0, x1, sx);
+                sampled(dy, place.h, 272, y0, y1, sy);
+                for (int shift : {0, 8, 16}) {
+                    const double top = channel(x0, y0, shift) * (1 - sx) + channel(x1, y0, shift) * sx;
+                    const double bottom = channel(x0, y1, shift) * (1 - sx) + channel(x1, y1, shift) * sx;
+                    const double want = top * (1 - sy) + bottom * sy;
+                    const double got = (read_pixel(display, x, y) >> shift) & 0xFF;
+                    far += std::abs(got - want) > 2.0;
+                }
+            }
+        EXPECT_EQ(far, 0);
+        EXPECT_EQ(outside_touched, 0);
+        SDL_FreeSurface(shown);
+        SDL_FreeSurface(display);
+    }
+    SDL_FreeSurface(picture);
+}
+
 TEST(ToPicture, APointOfTheDisplayIsThePictureUnderIt)
 {
     struct Case {
+        render::picture_place_type place;
         int x, y;
         int px, py;  // 65535: beside the picture
     };
+    const render::picture_place_type whole = {2, 160, 118};
+    const render::picture_place_type sharp = {4, 7, 0, 1905, 1080};  // in proportion
     const Case cases[] = {
-        {160, 118, 0, 0},     {161, 119, 0, 0},     {162, 118, 1, 0},
-        {1119, 661, 479, 271}, {1120, 661, 65535, 65535}, {1119, 662, 65535, 65535},
-        {159, 300, 65535, 65535}, {600, 117, 65535, 65535}, {0, 0, 65535, 65535},
-        {640, 485, 240, 183},   // the START box on the title screen
+        {whole, 160, 118, 0, 0},     {whole, 161, 119, 0, 0},     {whole, 162, 118, 1, 0},
+        {whole, 1119, 661, 479, 271}, {whole, 1120, 661, 65535, 65535},
+        {whole, 1119, 662, 65535, 65535}, {whole, 159, 300, 65535, 65535},
+        {whole, 600, 117, 65535, 65535}, {whole, 0, 0, 65535, 65535},
+        {whole, 640, 485, 240, 183},   // the START box on the title screen
+        {sharp, 7, 0, 0, 0},          {sharp, 10, 3, 0, 0},         {sharp, 11, 4, 1, 1},
+        {sharp, 1911, 1079, 479, 271}, {sharp, 1912, 500, 65535, 65535},
+        {sharp, 6, 500, 65535, 65535}, {sharp, 963, 736, 240, 185},  // START
     };
-    render::picture_place = {2, 160, 118};
     for (const Case &c : cases) {
+        render::picture_place = c.place;
         int x = c.x;
         int y = c.y;
         render::to_picture(x, y);
-        EXPECT_EQ(x, c.px) << c.x << "," << c.y;
-        EXPECT_EQ(y, c.py) << c.x << "," << c.y;
+        EXPECT_EQ(x, c.px) << c.x << "," << c.y << " at scale " << c.place.scale;
+        EXPECT_EQ(y, c.py) << c.x << "," << c.y << " at scale " << c.place.scale;
     }
     render::picture_place = {};
     int x = 1000;

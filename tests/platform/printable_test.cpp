@@ -49,4 +49,21 @@ TEST(Printable, EscapesEveryControlCharacterAndNothingElse)
         EXPECT_EQ(shardfield::printable(c.text), c.shown) << "for \"" << c.text << "\"";
 }
 
+// As JSON: printable's text quoted, the quote and the backslash escaped, and every byte
+// of no UTF-8 character shown as \xNN, so that a JSON reader always takes it.
+TEST(Printable, JsonStringsAreValidJsonOfThePrintableText)
+{
+    const printable_case cases[] = {
+        {"", "\"\""},
+        {"/home/ann/run.sfr", "\"/home/ann/run.sfr\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"a\x1b[2J", "\"a\\\\x1b[2J\""},           // the escape printable made, its backslash escaped
+        {"\xff\xfe", "\"\\\\xff\\\\xfe\""},         // no UTF-8: shown as \xNN too
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},  // UTF-8 as it is
+    };
+    for (const printable_case &c : cases)
+        EXPECT_EQ(shardfield::json_string(c.text), c.shown) << "for \"" << c.text << "\"";
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ using namespace shardfield;
 
 namespace {
 
-std::vector<replay_game> heard;  // the games over the live run told of
+std::vector<run_game> heard;  // the games over the live run told of
 
 const std::string kept_replays = std::string(SHARDFIELD_SOURCE_DIR) + "/tests/replays/";
 
@@ -36,11 +36,11 @@ protected:
     }
 
     // The session recorded, its games heard as they end; then the replay's own listing.
-    std::vector<replay_game> record_hearing(const std::string &path,
+    std::vector<run_game> record_hearing(const std::string &path,
                                             const std::vector<scripted_event> &script)
     {
         heard.clear();
-        follow_games([](const replay_game &game) { heard.push_back(game); });
+        follow_games([](const run_game &game) { heard.push_back(game); });
         record(4242, path, script);
         stop_following_games();
         return heard;
@@ -67,7 +67,7 @@ TEST_F(ReplayGames, AReplaysListingGivesTheGamesItsRunHeard)
 {
     write_state();
     const std::string path = home + "/session.sfr";
-    const std::vector<replay_game> live = record_hearing(path, session_script());
+    const std::vector<run_game> live = record_hearing(path, session_script());
     // The continued game crashes into its end before pass 190; the new one is still going
     // when the window closes, and is no game over.
     ASSERT_EQ(live.size(), 1u);
@@ -81,14 +81,18 @@ TEST_F(ReplayGames, AReplaysListingGivesTheGamesItsRunHeard)
     EXPECT_EQ(listed.result, watch_result::verified);
     EXPECT_EQ(listed.frame, 380u);
     EXPECT_EQ(listed.frames, 380u);
-    EXPECT_EQ(listed.games, live);
+    ASSERT_EQ(listed.games.size(), 2u);
+    EXPECT_EQ(listed.games[0], live[0]);
+    EXPECT_EQ(listed.games[1].ending, game_ending::unfinished);  // the new one, left pending
+    EXPECT_EQ(listed.games[1].first_frame, 191u);
 
     std::remove((home + "/.shardfield-state").c_str());
     const std::string fresh = home + "/fresh.sfr";
-    const std::vector<replay_game> ended = record_hearing(fresh, new_game_to_its_end());
+    const std::vector<run_game> ended = record_hearing(fresh, new_game_to_its_end());
     ASSERT_EQ(ended.size(), 1u) << "no game over in 3000 frames";
     EXPECT_FALSE(ended[0].continued);
     EXPECT_EQ(ended[0].first_frame, 6u);
+    EXPECT_EQ(ended[0].ending, game_ending::over);
     EXPECT_EQ(listing(fresh).games, ended);
 
     // The kept replay of a game over, recorded by the game itself.
@@ -96,6 +100,7 @@ TEST_F(ReplayGames, AReplaysListingGivesTheGamesItsRunHeard)
     EXPECT_EQ(kept.result, watch_result::verified);
     ASSERT_EQ(kept.games.size(), 1u);
     EXPECT_GT(kept.games[0].score, 4500);
+    EXPECT_EQ(kept.games[0].ending, game_ending::over);
 }
 
 // Played from a game's first frame to its last, the playback ends verified there, having
@@ -105,11 +110,12 @@ TEST_F(ReplayGames, APlaybackStopsVerifiedWithTheGamesLastFrame)
 {
     write_state();
     const std::string path = home + "/session.sfr";
-    const replay_game game = record_hearing(path, session_script()).at(0);
+    const run_game game = record_hearing(path, session_script()).at(0);
     const watch_outcome watched = play_inside_run(path, {game.first_frame, game.last_frame, false});
     EXPECT_EQ(watched.result, watch_result::verified);
     EXPECT_EQ(watched.frame, game.last_frame);
-    EXPECT_EQ(watched.games, std::vector<replay_game>{game});
+    ASSERT_FALSE(watched.games.empty());
+    EXPECT_EQ(watched.games[0], game);
 
     // The seed changed: the title's letters fly in otherwise from the first frame.
     std::string bytes = read_file(path);

@@ -111,19 +111,7 @@ TEST_F(ScoresProgram, ScoresSaysWhyItCannotGiveTheTable)
 
     const ProgramRun alone = run({"--json"});
     EXPECT_EQ(alone.status, 1);
-    EXPECT_EQ(alone.err, "Error: --json goes with --scores\n");
-}
-
-// A JSON string holds any path: quotes and backslashes escaped, controls (C1 too) as \u,
-// bytes that are no UTF-8 as U+FFFD.
-TEST(ScoresListing, JsonStringsHoldAnyText)
-{
-    using shardfield::json_string;
-    EXPECT_EQ(json_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(json_string("\x1b[2J\n\x7f"), "\"\\u001b[2J\\u000a\\u007f\"");
-    EXPECT_EQ(json_string("\xc2\x9b\xc3\xa9"), "\"\\u009b\xc3\xa9\"");
-    EXPECT_EQ(json_string("\xff\xc3"), "\"\\ufffd\\ufffd\"");
-    EXPECT_EQ(json_string("\xed\xa0\x80"), "\"\\ufffd\\ufffd\\ufffd\"");  // a surrogate
+    EXPECT_EQ(alone.err, "Error: --json goes with --verify FILE or --scores\n");
 }
 
 // One game of a replay: the frames before it unseen, then it, verified at its last frame.

@@ -33,6 +33,7 @@ const std::string usage =
     "         " + program_name + " {--replay FILE | --timedemo FILE}\n\n"
     "Settings: " + program_name + " --settings FILE   (by default\n"
     "          ~/.config/shardfield/settings.ini)\n\n"
+    "Checking: " + program_name + " --verify FILE [--json]\n\n"
     "Scores: " + program_name + " --scores [--json]\n"
     "        " + program_name + " --replay FILE --frames FIRST-LAST\n\n";
 

@@ -93,7 +93,7 @@ protected:
     {
         return play::bindings == play::default_bindings &&
                play::turn_axis == play::default_turn_axis && display_settings.scale == 0 &&
-               display_settings.fullscreen == 0 && display_settings.fit == fullscreen_fit::whole;
+               display_settings.fullscreen == 0 && display_settings.fit == fullscreen_fit::sharp;
     }
 
     int problems = 0;

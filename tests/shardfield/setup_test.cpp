@@ -77,7 +77,10 @@ protected:
         SDL_Surface *display = SDL_GetVideoSurface();
         ASSERT_NE(display, nullptr);
         EXPECT_NE(screen, display);
-        const render::picture_place_type place = shardfield::place_picture(display->w, display->h);
+        const render::picture_place_type place =
+            shardfield::display_settings.fit == shardfield::fullscreen_fit::sharp
+                ? shardfield::place_sharp_picture(display->w, display->h)
+                : shardfield::place_picture(display->w, display->h);
         EXPECT_EQ(render::picture_place.scale, place.scale);
         EXPECT_EQ(render::picture_place.x, place.x);
         EXPECT_EQ(render::picture_place.y, place.y);
@@ -177,6 +180,7 @@ TEST_F(Setup, SwitchesFullScreenBySettingTheModeAgain)
 TEST_F(Setup, TheDisplayFollowsTheWindowsSize)
 {
     run_setup({});
+    shardfield::display_settings.fit = shardfield::fullscreen_fit::whole;  // by whole numbers
     struct Case {
         int w, h;          // the size the window was given
         int want_w, want_h;
@@ -212,6 +216,7 @@ TEST_F(Setup, TheDisplayFollowsTheWindowsSize)
 TEST_F(Setup, AFrameShowsThePictureEnlargedAndCentred)
 {
     run_setup({});
+    shardfield::display_settings.fit = shardfield::fullscreen_fit::whole;  // by whole numbers
     render::note_resize(1280, 781);
     render::follow_resize();
     SDL_FillRect(render::screen, nullptr, SDL_MapRGB(render::screen->format, 40, 80, 120));
@@ -253,19 +258,27 @@ TEST_F(Setup, EachShownFrameIsTheWholePictureAndOnlyWhatChangedIsHandedOn)
     run_setup({});
     struct Size {
         int w, h;  // the window's
+        shardfield::fullscreen_fit fit;
     };
-    // Scale 2 beside bars, scale 3 a pixel short of the next cell row, scale 1 off-centre.
-    const Size sizes[] = {{1280, 781}, {1441, 1087}, {700, 300}};
+    using shardfield::fullscreen_fit;
+    // Scale 2 beside bars, scale 3 a pixel short of the next cell row, scale 1 off-centre;
+    // sharp at the same sizes, and sharp at 1920 x 1080 (a display wider than 4 x 480).
+    const Size sizes[] = {{1280, 781, fullscreen_fit::whole}, {1441, 1087, fullscreen_fit::whole},
+                          {700, 300, fullscreen_fit::whole},  {1280, 781, fullscreen_fit::sharp},
+                          {1441, 1087, fullscreen_fit::sharp}, {700, 300, fullscreen_fit::sharp},
+                          {1920, 1080, fullscreen_fit::sharp}};
     std::vector<Uint8> before;
     std::mt19937 gen(37);
     for (const Size &size : sizes) {
+        shardfield::display_settings.fit = size.fit;
         render::note_resize(size.w, size.h);
         render::follow_resize();
         title::begin_title();
         bool in_game = false;
         int partial = 0;
         for (int f = 0; f < 160; ++f) {
-            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " frame " << f);
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " fit "
+                                              << int(size.fit) << " frame " << f);
             if (f == 40) {
                 play::begin_game();
                 in_game = true;
@@ -329,6 +342,7 @@ TEST_F(Setup, EachShownFrameIsTheWholePictureAndOnlyWhatChangedIsHandedOn)
 TEST_F(Setup, TheMouseFindsTheMenuOnTheEnlargedPicture)
 {
     run_setup({});
+    shardfield::display_settings.fit = shardfield::fullscreen_fit::whole;  // by whole numbers
     render::note_resize(1280, 781);  // scale 2, the picture at (160, 118)
     render::follow_resize();
     struct Case {

@@ -349,4 +349,5 @@ import './offline_test.mjs';
 import './gamepad_test.mjs';
 import './serve_test.mjs';
 import './replay_test.mjs';
+import './sharp_test.mjs';
 import './scores_test.mjs';

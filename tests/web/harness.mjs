@@ -54,6 +54,16 @@ after(async () => {
 
 // A page that collects console errors and uncaught exceptions; query null opens nothing.
 export async function openPage(context, query, viewport = { width: 1100, height: 700 }) {
+  // These tests look at the picture by whole numbers, as the player chooses it; the sharp
+  // picture, the page's default, has its own (sharp_test.mjs), with ?scale=sharp.
+  if (!context.byWholeNumbers) {
+    context.byWholeNumbers = true;
+    await context.addInitScript(() => {
+      try {
+        localStorage.setItem('shardfield-scale', 'whole');
+      } catch { /* a page without storage */ }
+    });
+  }
   const page = await context.newPage({ viewport });
   page.errors = [];
   page.on('console', message => {
