@@ -119,6 +119,26 @@ int open_regular_file(const std::string &path, int &error)
     return fd;
 }
 
+int read_at_most(int fd, std::size_t most, std::string &text)
+{
+    text.assign(most, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            text.clear();
+            return errno;
+        }
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    text.resize(got);
+    return 0;
+}
+
 std::string folder_of(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');

@@ -55,6 +55,10 @@ void restore_file_size_signal(const struct sigaction &before);
 // FIFO lets a writer waiting there through), and the open does not block, should a FIFO
 // take the name's place in between.
 int open_regular_file(const std::string &path, int &error);
+// Reads what fd holds, up to `most` bytes, into text (read again where a read is cut short
+// or interrupted); 0, or the errno of a read that failed. A caller that asks for one byte
+// more than it takes knows a file that goes on past that.
+int read_at_most(int fd, std::size_t most, std::string &text);
 
 // The folder path names its file in: "." for a bare name, "/" for one at the root.
 std::string folder_of(const std::string &path);

@@ -43,23 +43,10 @@ file_text read_text(const std::string &path, std::string &text, int &error)
         }
         return file_text::unreadable;  // error 0: something other than a plain file
     }
-    text.assign(max_table_file_size + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            close(fd);
-            return file_text::unreadable;
-        }
-        if (n == 0)
-            break;
-        got += std::size_t(n);
-    }
+    error = read_at_most(fd, max_table_file_size + 1, text);
     close(fd);
-    text.resize(got);
+    if (error != 0)
+        return file_text::unreadable;
     return file_text::text;
 }
 

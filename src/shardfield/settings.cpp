@@ -454,24 +454,13 @@ int read_settings(const char *path, FILE *out)
         return 1;
     }
     // One byte more than is read, so that a file that goes on is known to.
-    std::string text(max_settings_bytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int why = errno;
-            close(fd);
-            file_warning(name.c_str(), std::strerror(why), out);
-            return 1;
-        }
-        if (n == 0)
-            break;
-        got += std::size_t(n);
-    }
+    std::string text;
+    const int why_not = read_at_most(fd, max_settings_bytes + 1, text);
     close(fd);
-    text.resize(got);
+    if (why_not != 0) {
+        file_warning(name.c_str(), std::strerror(why_not), out);
+        return 1;
+    }
     return read_settings_text(name.c_str(), text, out);
 }
 
