@@ -250,7 +250,8 @@ Shardfield.store = (() => {
       if (line === 'end')
         return entries;
       const f = line.split('\t');
-      if (f.length !== 9)
+      // A kept replay's name is a name in its folder, never a path (src/scores/table.cpp).
+      if (f.length !== 9 || (f[4] !== '-' && !/^[A-Za-z0-9_-][A-Za-z0-9._-]{0,59}\.sfr$/.test(f[4])))
         return [];
       entries.push({ score: Number(f[0]), level: Number(f[1]), ended: f[2], seed: Number(f[3]),
                      replay: f[4] === '-' ? null : f[4], firstFrame: Number(f[5]),
@@ -333,9 +334,11 @@ Shardfield.store = (() => {
   // keeps any more go with it.
   let releaseScores = null;
   async function scoresChangeBegins() {
+    // A few seconds at most for a tab stuck in its change, as the desktop waits for a copy.
     if (navigator.locks) {
       await new Promise(held => {
-        navigator.locks.request(scoresLock, () => new Promise(release => {
+        const waited = typeof AbortSignal.timeout === 'function' ? { signal: AbortSignal.timeout(5000) } : {};
+        navigator.locks.request(scoresLock, waited, () => new Promise(release => {
           releaseScores = release;
           held();
         })).catch(() => held());
