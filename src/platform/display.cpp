@@ -459,11 +459,13 @@ bool sharp_place(render::picture_place_type place)
            (place.w != place.scale * screen_width || place.h != place.scale * screen_height);
 }
 
-// The samples of n display pixels across `size` picture pixels enlarged `scale` times.
+// The samples of n display pixels across the M picture pixels of a row (or column)
+// enlarged `scale` times.
 template <std::size_t N, std::size_t M>
-void make_samples(int n, int size, int scale, std::array<sample, N> &samples,
+void make_samples(int n, int scale, std::array<sample, N> &samples,
                   std::array<Uint16, M> &first, std::array<Uint16, M> &end)
 {
+    constexpr int size = int(M);
     const int larger = size * scale;  // pixels of the whole-scale picture
     for (int i = 0; i < size; ++i) {
         first[std::size_t(i)] = Uint16(n);
@@ -491,8 +493,8 @@ void make_sharp_samples(render::picture_place_type place)
 {
     if (place.w == sharp_for.w && place.h == sharp_for.h && place.scale == sharp_for.scale)
         return;
-    make_samples(place.w, screen_width, place.scale, sharp_columns, column_first, column_end);
-    make_samples(place.h, screen_height, place.scale, sharp_rows, row_first, row_end);
+    make_samples(place.w, place.scale, sharp_columns, column_first, column_end);
+    make_samples(place.h, place.scale, sharp_rows, row_first, row_end);
     sharp_for = place;
 }
 
