@@ -40,6 +40,17 @@ def recording_size(home):
     return None
 
 
+def settled_size(home):
+    """The replay's size once it has stayed the same for a fifth of a second."""
+    size = recording_size(home)
+    while True:
+        time.sleep(0.2)
+        now = recording_size(home)
+        if now == size:
+            return size
+        size = now
+
+
 def fill(path):
     """Writes to path until the file system has no room left."""
     with open(path, "wb", buffering=0) as out:
@@ -95,6 +106,9 @@ def run_on_small_home(game, work, case, home):
                                                         os.statvfs(home).f_bavail == 0):
                 break  # the replay has given up, or (as it did once) fills the disk
             if case == "the disk fills at the save" and size:  # its buffer written once
+                # Seen while the write of it still goes on (a busy machine), the file
+                # would grow into the filler's room: the size must have settled first.
+                settled_size(home)
                 fill(os.path.join(home, "filler"))
                 break
             if time.monotonic() > deadline:
