@@ -17,7 +17,8 @@ import time
 
 from Xlib import X, display
 
-from x_session import geometry, key, sdl_provider, start_game, start_xvfb, wait_for_geometry, wait_for_picture
+from x_session import (geometry, hold_key, key, sdl_provider, start_game, start_xvfb,
+                       wait_for_geometry, wait_for_picture)
 
 
 def lit_bounds(x, w, h):
@@ -117,13 +118,14 @@ def main():
             wait_for_picture(x, window, 2, 0, 0, "the window at its start")
             for press, want in [("F11", full), ("F11", windowed), ("alt+Return", full),
                                 ("alt+Return", windowed)]:
-                key(press, env, window)
-                if not classic:
-                    wait_for_geometry(window, want, f"after {press}")
-                if want == full:
-                    wait_for_picture(x, root, 2, 160, 128, f"full screen after {press}")
-                else:
-                    wait_for_picture(x, window, 2, 0, 0, f"the window after {press}")
+                def answered():
+                    if not classic:
+                        wait_for_geometry(window, want, f"after {press}")
+                    if want == full:
+                        wait_for_picture(x, root, 2, 160, 128, f"full screen after {press}")
+                    else:
+                        wait_for_picture(x, window, 2, 0, 0, f"the window after {press}")
+                hold_key(press, env, window, answered)
         run(game, [], env, x, work, check)
 
         def check_started_full(window, classic):

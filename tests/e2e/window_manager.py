@@ -20,7 +20,7 @@ import time
 
 from Xlib import X, display, protocol
 
-from x_session import (geometry, key, place_picture, sdl_provider, start_game,
+from x_session import (geometry, hold_key, key, place_picture, sdl_provider, start_game,
                        start_window_manager, start_xvfb, wait_for_geometry, wait_for_picture)
 
 
@@ -136,31 +136,36 @@ def main():
                                 str(want[1])], env=env, check=True)
                 expect_window_picture(x, window, got_size, f"resized to {want}")
 
-            key("F11", env, window)
-            wait_for_picture(x, root, 2, 160, 128, "full screen")
-            key("F11", env, window)
-            expect_window_picture(x, window, (480, 272), "back from full screen")
+            def f11(answered):
+                hold_key("F11", env, window, answered)
+
+            f11(lambda: wait_for_picture(x, root, 2, 160, 128, "full screen"))
+            f11(lambda: expect_window_picture(x, window, (480, 272), "back from full screen"))
 
             # Moved, then full screen and back: where it was, not in the screen's corner.
             before = geometry(window)
             subprocess.run(["xdotool", "windowmove", str(window.id), "120", "90"], env=env,
                            check=True)
             placed = wait_for_new_place(window, before, "moved")
-            key("F11", env, window)
-            wait_for_picture(x, root, 2, 160, 128, "full screen from the moved window")
-            key("F11", env, window)
-            wait_for_geometry(window, placed, "back from full screen, where it was")
+            f11(lambda: wait_for_picture(x, root, 2, 160, 128,
+                                         "full screen from the moved window"))
+            f11(lambda: wait_for_geometry(window, placed, "back from full screen, where it was"))
 
             manager.kill()  # the check window's id stays on the root window
             manager.wait()
-            key("F11", env, window)
-            if not classic:
-                wait_for_geometry(window, (0, 0, 1280, 800), "full screen, the manager gone")
-            wait_for_picture(x, root, 2, 160, 128, "full screen, the manager gone")
-            key("F11", env, window)
-            if not classic:  # which keeps its window where it was
-                wait_for_geometry(window, (400, 264, 480, 272), "back, the manager gone")
-            wait_for_picture(x, window, 1, 0, 0, "back from full screen, the manager gone")
+
+            def full_screen_without_manager():
+                if not classic:
+                    wait_for_geometry(window, (0, 0, 1280, 800), "full screen, the manager gone")
+                wait_for_picture(x, root, 2, 160, 128, "full screen, the manager gone")
+
+            def back_without_manager():
+                if not classic:  # which keeps its window where it was
+                    wait_for_geometry(window, (400, 264, 480, 272), "back, the manager gone")
+                wait_for_picture(x, window, 1, 0, 0, "back from full screen, the manager gone")
+
+            f11(full_screen_without_manager)
+            f11(back_without_manager)
 
         play(game, [], env, x, work, steps)
 

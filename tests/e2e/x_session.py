@@ -192,6 +192,25 @@ def key(name, env, window):
     subprocess.run(["xdotool", "key", name], env=env, check=True)
 
 
+def hold_key(name, env, window, answered):
+    """Presses the key and lets it go once answered() has returned, as a player's finger
+    outlasts the game's answer. A key that xdotool lets go at once may be let go while the
+    classic SDL 1.2 switches full screen on or off, which throws away the events waiting
+    then; that SDL then takes the key for held and passes over its next press. The server's
+    key repeat is off meanwhile, so that a long wait presses nothing more."""
+    x = display.Display(env["DISPLAY"])
+    x.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+    x.sync()
+    subprocess.run(["xdotool", "windowfocus", str(window.id)], env=env, capture_output=True)
+    subprocess.run(["xdotool", "keydown", name], env=env, check=True)
+    try:
+        answered()
+    finally:
+        subprocess.run(["xdotool", "keyup", name], env=env, check=True)
+        x.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeDefault)
+        x.close()
+
+
 def lit_pixels(name, window):
     """Pixels with some red in the playfield's middle, where play draws the background."""
     shot = subprocess.run(["import", "-display", name, "-window", str(window.id), "-crop",
