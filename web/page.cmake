@@ -5,8 +5,8 @@
 # worker keeps each build's files in a cache named after it, so a new build never meets
 # an old one's files. Run by web/CMakeLists.txt after each build:
 #   cmake -DSOURCE_DIR=web -DPAGE_DIR=build-web/page -DICON=data/images/icon.png
-#         -DPYTHON=python3 -P web/page.cmake
-foreach(setting SOURCE_DIR PAGE_DIR ICON PYTHON)
+#         -DPYTHON=python3 -DNODE=node -P web/page.cmake
+foreach(setting SOURCE_DIR PAGE_DIR ICON PYTHON NODE)
   if(NOT DEFINED ${setting})
     message(FATAL_ERROR "page.cmake needs -D${setting}=...")
   endif()
@@ -14,8 +14,8 @@ endforeach()
 
 # The page's scripts, one file each in web/, in the order they run: each owns a part of
 # the page, and shardfield-page.js, which starts the game, comes last. The page loads them
-# as one file, page.js (bundle.py: without the comment lines), which then runs before the
-# game is fetched.
+# as one file, page.js (bundle.py, then minify.mjs), which then runs before the game is
+# fetched.
 set(scripts store.js screen.js touch.js card.js gamepad.js driver.js replay.js score.js scores.js
             shardfield-page.js)
 
@@ -30,6 +30,15 @@ execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/bundle.py ${PAGE_DIR}/page.js.ne
 if(failed)
   message(FATAL_ERROR "the page's scripts could not be joined into page.js")
 endif()
+function(minify file)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+                          ${NODE} ${SOURCE_DIR}/minify.mjs ${file}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${file} could not be made smaller (minify.mjs)")
+  endif()
+endfunction()
+minify(${PAGE_DIR}/page.js.new)
 configure_file(${PAGE_DIR}/page.js.new ${PAGE_DIR}/page.js COPYONLY)  # touched only when it changes
 file(REMOVE ${PAGE_DIR}/page.js.new)
 foreach(name shardfield.css manifest.json)
@@ -66,4 +75,7 @@ foreach(name ${icons})
   string(APPEND FILES ",\n  '${name}'")
 endforeach()
 configure_file(${SOURCE_DIR}/index.html ${PAGE_DIR}/index.html @ONLY)
-configure_file(${SOURCE_DIR}/sw.js ${PAGE_DIR}/sw.js @ONLY)
+configure_file(${SOURCE_DIR}/sw.js ${PAGE_DIR}/sw.js.new @ONLY)
+minify(${PAGE_DIR}/sw.js.new)
+configure_file(${PAGE_DIR}/sw.js.new ${PAGE_DIR}/sw.js COPYONLY)
+file(REMOVE ${PAGE_DIR}/sw.js.new)

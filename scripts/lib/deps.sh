@@ -20,10 +20,11 @@ server_packages="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev"
 server_test_packages="postgresql-15 postgresql-client-15"
 
 # What the browser build needs (scripts/web): Debian's emscripten, whose JavaScript
-# optimiser needs acorn; and on top for the browser tests, Chromium. npm, which installs
-# the test driver (playwright-core, tests/web/package-lock.json), is taken as the machine
-# has it (install_browser_driver).
-web_packages="cmake make emscripten node-acorn"
+# optimiser needs acorn, and terser, which makes the page's scripts smaller (emscripten's
+# own way, the Closure Compiler, is not in Debian); and on top for the browser tests,
+# Chromium. npm, which installs the test driver (playwright-core,
+# tests/web/package-lock.json), is taken as the machine has it (install_browser_driver).
+web_packages="cmake make emscripten node-acorn node-terser"
 browser_test_packages="chromium"
 
 # Is this package installed (not merely known, removed or half-configured)?
