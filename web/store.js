@@ -100,15 +100,22 @@ Shardfield.store = (() => {
     });
   }
 
-  // The claim: held through the Web Locks API until the page goes. Where the browser has
-  // none (a page served over plain HTTP from another machine), the tabs ask each other.
+  // The claim: held through the Web Locks API until the page goes. A page reloaded, or
+  // closed and opened again, lets its claim go only once it has gone, which on a busy
+  // machine can be after the new page asks: a claim held is waited for a moment before it
+  // is taken for another tab's. Where the browser has no Web Locks (a page served over
+  // plain HTTP from another machine), the tabs ask each other.
+  const claimWait = 2000;  // ms
   function claim() {
     if (navigator.locks) {
       return new Promise(resolve => {
-        navigator.locks.request(lockName, { ifAvailable: true }, lock => {
-          resolve(lock !== null);
-          return lock ? new Promise(done => { release = done; }) : undefined;
-        }).catch(() => resolve(true));
+        const waited = new AbortController();
+        const timer = setTimeout(() => waited.abort(), claimWait);
+        navigator.locks.request(lockName, { signal: waited.signal }, () => {
+          clearTimeout(timer);
+          resolve(true);
+          return new Promise(done => { release = done; });
+        }).catch(error => resolve(error?.name !== 'AbortError'));
       });
     }
     return typeof BroadcastChannel === 'function' ? claimByAsking() : Promise.resolve(true);

@@ -149,6 +149,27 @@ test('two tabs on one saved game: the second says so, saves no game, and only it
   await context.close();
 });
 
+test('a tab that asks while the tab holding the game is going (a reload on a busy machine) gets the game once it has gone', async () => {
+  const context = await browser.newContext();
+  const first = await openPage(context, '');
+  await waitForFrames(first, 5);
+  const second = await openPage(context, '');  // asks for the game at once, while the first holds it
+  await first.close();
+  await waitForFrames(second, 3);
+  assert.equal(await second.evaluate(() => Shardfield.store.claimed()), true);
+  assert.equal(await second.isHidden('#notice'), true);
+
+  await click(second, 240, 188);  // START
+  await waitForFrames(second, (await frames(second)) + 20);
+  await second.evaluate(() => Module._shardfield_save_now());
+  assert.equal(await second.evaluate(() => Shardfield.store.saving()), null);
+  const game = await stateFile(second);
+  assert.equal(game[33], 1);
+  assert.deepEqual((await storedState(second)).contents, game, 'the game this tab saved is stored');
+  assert.deepEqual(second.errors, []);
+  await context.close();
+});
+
 test('without Web Locks (plain HTTP from another machine) the tabs settle it among themselves', async () => {
   const context = await browser.newContext();
   await context.addInitScript(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
